@@ -1,0 +1,61 @@
+#pragma once
+// The Open and Save As file choosers. Each remembers the file last chosen in it and
+// starts there next time; a confirmed path has its symbolic links resolved, and the
+// Open dialog adds the selected filter's extension to a name that has none and names no
+// existing file.
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+struct FileFilter {
+    QString label;     // as the user sees it
+    QString pattern;   // what the dialog lists, e.g. "*.php"
+    QString extension; // appended by the extension rule, e.g. ".php"; empty for wildcards
+};
+
+struct FileDialogSetup {
+    bool open = true; // Open dialog, else Save As
+    QString title;
+    std::vector<FileFilter> filters;
+    QString defaultExtension; // used when the selected filter has no extension of its own
+};
+
+class TFileDialog {
+public:
+    TFileDialog(QWidget* parent, FileDialogSetup setup);
+    ~TFileDialog();
+
+    // Runs the dialog modally; true when the user confirmed a file.
+    bool Execute();
+
+    // The confirmed path, adjusted; valid after Execute() returned true. Bytes as the
+    // file system spells them.
+    const std::string& FileName() const { return fileName_; }
+
+    // The underlying widget, for tests that drive it as a user would.
+    QFileDialog* widget() const { return dialog_.get(); }
+
+    // The adjustment a confirmed path gets (exposed for tests): links resolved, then for
+    // an Open dialog the extension rule with the filter at `filterIndex`.
+    QString adjust(const QString& chosen, int filterIndex) const;
+
+private:
+    FileDialogSetup setup_;
+    std::unique_ptr<QFileDialog> dialog_;
+    QString lastFolder_;
+    QString lastFile_;
+    std::string fileName_;
+};
+
+// The two dialogs of the File commands.
+FileDialogSetup openDialogSetup();
+FileDialogSetup saveDialogSetup();
+
+// The part of a path after its last "/" or "\", or all of it.
+QString fileNamePart(const QString& path);

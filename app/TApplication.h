@@ -1,0 +1,12 @@
+#pragma once
+// The application object: titles the program "Torvane" and sends any exception that
+// escapes an event handler to the error report instead of ending the program.
+
+#include <QApplication>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,240 @@
+#include "mainUnit.h"
+
+#include "ErrorReport.h"
+#include "FileDialogs.h"
+#include "StatusHints.h"
+#include "TSynEdit.h"
+#include "ui_mainUnit.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const char* const kCaptionSaved = "Torvane";
+const char* const kCaptionChanged = "Torvane *";
+
+// Sizes of the window's parts, in pixels at 96 dots per inch.
+constexpr QPoint kDesignedPlace{353, 124};
+constexpr int kToolBarHeight = 26;
+constexpr QSize kToolButtonSize{23, 22};
+constexpr int kStatusBarHeight = 19;
+constexpr int kPanelWidths[2] = {150, 50};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()) {
+    ui->setupUi(this);
+    move(kDesignedPlace);
+    editWindow = ui->editWindow;
+    tbarMain = ui->tbarMain;
+    openDialog_ = std::make_unique<TFileDialog>(this, openDialogSetup());
+    saveDialog_ = std::make_unique<TFileDialog>(this, saveDialogSetup());
+    dlgOpen = openDialog_.get();
+    dlgSave = saveDialog_.get();
+
+    nameSeparators();
+    shapeToolBar();
+    createStatusPanels();
+    createContextMenu();
+    hints_ = new StatusHints(this, tbarMain, panels_[0]);
+    connectCommands();
+    editWindow->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::nameSeparators() {
+    auto name = [](const QList<QAction*>& actions, std::initializer_list<const char*> names) {
+        auto next = names.begin();
+        for (QAction* a : actions)
+            if (a->isSeparator() && next != names.end())
+                a->setObjectName(QString::fromLatin1(*next++));
+    };
+    name(ui->FileMenu->actions(), {"divider"});
+    name(ui->EditMenu->actions(), {"divider2", "dividerX", "dividerY"});
+    name(ui->mnuView->actions(), {"viewDivider1"});
+    name(tbarMain->actions(), {"tbarDivider1", "tbarDivider2", "tbtnDivider3"});
+}
+
+void TForm1::shapeToolBar() {
+    tbarMain->setFixedHeight(kToolBarHeight);
+    tbarMain->setStyleSheet(QStringLiteral("QToolBar { padding: 0px 0px 0px 4px; spacing: 0px; "
+                                           "border: none; } "
+                                           "QToolBar::separator { width: 5px; }"));
+    for (QAction* action : tbarMain->actions())
+        if (!action->isSeparator())
+            tbarMain->widgetForAction(action)->setFixedSize(kToolButtonSize);
+}
+
+void TForm1::createStatusPanels() {
+    QStatusBar* bar = ui->sbarStatus;
+    bar->setFixedHeight(kStatusBarHeight);
+    for (int i = 0; i < 2; ++i) {
+        panels_[i] = new QLabel(bar);
+        panels_[i]->setObjectName(QStringLiteral("sbarPanel%1").arg(i));
+        panels_[i]->setFixedWidth(kPanelWidths[i]);
+        panels_[i]->setTextFormat(Qt::PlainText);
+        bar->addWidget(panels_[i]);
+    }
+}
+
+void TForm1::createContextMenu() {
+    rightClickMenu = new QMenu(this);
+    rightClickMenu->setObjectName(QStringLiteral("rightClickMenu"));
+    rightClickMenu->addAction(ui->rcCut);
+    rightClickMenu->addAction(ui->rcCopy);
+    rightClickMenu->addAction(ui->rcPaste);
+    rightClickMenu->addSeparator()->setObjectName(QStringLiteral("rcDivide"));
+    rightClickMenu->addAction(ui->rcComment);
+    editWindow->SetPopupMenu(rightClickMenu);
+}
+
+void TForm1::connectCommands() {
+    // Every control that stands for a command calls the same handler, and an error
+    // escaping a handler goes to the error report.
+    auto bind = [this](std::initializer_list<QAction*> actions, void (TForm1::*handler)()) {
+        for (QAction* action : actions)
+            connect(action, &QAction::triggered, this,
+                    [this, handler] { torvane::runReported([&] { (this->*handler)(); }); });
+    };
+    bind({ui->mnuNew, ui->tbtnNew}, &TForm1::mnuNewClick);
+    bind({ui->mnuOpen, ui->tbtnOpen}, &TForm1::mnuOpenClick);
+    bind({ui->mnuSave, ui->tbtnSave}, &TForm1::mnuSaveClick);
+    bind({ui->mnuSaveAs}, &TForm1::mnuSaveAsClick);
+    bind({ui->mnuExit, ui->tbtnExit}, &TForm1::mnuExitClick);
+    bind({ui->mnuUndo, ui->tbtnUndo}, &TForm1::mnuUndoClick);
+    bind({ui->mnuCut, ui->tbtnCut, ui->rcCut}, &TForm1::mnuCutClick);
+    bind({ui->mnuCopy, ui->tbtnCopy, ui->rcCopy}, &TForm1::mnuCopyClick);
+    bind({ui->mnuPaste, ui->tbtnPaste, ui->rcPaste}, &TForm1::mnuPasteClick);
+    bind({ui->mnuLine}, &TForm1::mnuLineClick);
+    bind({ui->mnuHints}, &TForm1::mnuHintsClick);
+    bind({ui->mnuToolbar}, &TForm1::mnuToolbarClick);
+
+    connect(editWindow, &TSynEdit::OnChange, this, &TForm1::editWindowChange);
+    connect(editWindow, &TSynEdit::OnClick, this, &TForm1::editWindowClick);
+    connect(editWindow, &TSynEdit::OnKeyUp, this, &TForm1::editWindowKeyUp);
+}
+
+void TForm1::FormCreate() { fileSaved = true; }
+
+QString TForm1::panelText(int panel) const { return panels_[panel]->text(); }
+
+void TForm1::setFileSaved(bool saved) {
+    fileSaved = saved;
+    setWindowTitle(QString::fromLatin1(saved ? kCaptionSaved : kCaptionChanged));
+}
+
+void TForm1::showCaretPosition() {
+    panels_[0]->setText(
+        QStringLiteral("Line %1, Column %2").arg(editWindow->CaretY()).arg(editWindow->CaretX()));
+}
+
+// ---- editor events
+
+void TForm1::editWindowChange() {
+    if (fileSaved)
+        setFileSaved(false);
+}
+
+void TForm1::editWindowClick() { showCaretPosition(); }
+
+void TForm1::editWindowKeyUp() { showCaretPosition(); }
+
+// ---- Edit and View commands
+
+void TForm1::mnuUndoClick() { editWindow->Undo(); }
+void TForm1::mnuCutClick() { editWindow->CutToClipboard(); }
+void TForm1::mnuCopyClick() { editWindow->CopyToClipboard(); }
+void TForm1::mnuPasteClick() { editWindow->PasteFromClipboard(); }
+
+void TForm1::mnuLineClick() { editWindow->SetGutterVisible(ui->mnuLine->isChecked()); }
+void TForm1::mnuHintsClick() { hints_->setToolBarHints(ui->mnuHints->isChecked()); }
+void TForm1::mnuToolbarClick() { tbarMain->setVisible(ui->mnuToolbar->isChecked()); }
+
+// ---- File commands
+
+bool TForm1::savePrompt() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Save changes?"),
+                    QStringLiteral("Do you want to save this file?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("savePrompt"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return saveDocument();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::mnuNewClick() {
+    if (!fileSaved && !savePrompt())
+        return;
+    currentFileName.clear();
+    editWindow->Lines().Clear();
+    panels_[1]->setText(QStringLiteral("untitled file"));
+    setFileSaved(true);
+}
+
+void TForm1::mnuOpenClick() {
+    if (!fileSaved && !savePrompt())
+        return;
+    if (!dlgOpen->Execute())
+        return;
+    // The name is taken only once the file has loaded, so that a file that cannot be
+    // opened leaves the document tied to the file it came from.
+    editWindow->Lines().LoadFromFile(dlgOpen->FileName());
+    currentFileName = dlgOpen->FileName();
+    panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
+    setFileSaved(true);
+}
+
+void TForm1::mnuSaveClick() { saveDocument(); }
+
+void TForm1::mnuSaveAsClick() { saveDocumentAs(); }
+
+bool TForm1::saveDocument() {
+    if (currentFileName.empty())
+        return saveDocumentAs();
+    editWindow->Lines().SaveToFile(currentFileName);
+    setFileSaved(true);
+    return true;
+}
+
+bool TForm1::saveDocumentAs() {
+    if (!dlgSave->Execute())
+        return false;
+    currentFileName = dlgSave->FileName();
+    editWindow->Lines().SaveToFile(currentFileName);
+    panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
+    setFileSaved(true);
+    return true;
+}
+
+void TForm1::mnuExitClick() {
+    if (!fileSaved && !savePrompt())
+        return;
+    exitConfirmed_ = true;
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = exitConfirmed_ || fileSaved;
+    if (!mayClose)
+        torvane::runReported([&] { mayClose = savePrompt(); });
+    exitConfirmed_ = false;
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}

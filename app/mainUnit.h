@@ -1,0 +1,91 @@
+#pragma once
+// The main window: one document in the editor, with its menus, tool bar, context menu
+// and status bar. The constructor wires every command to its handler; the handlers are
+// short and leave the work to the editor and the dialogs.
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QToolBar;
+class StatusHints;
+class TFileDialog;
+class TSynEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components, reachable by their names.
+    TSynEdit* editWindow = nullptr;
+    QToolBar* tbarMain = nullptr;
+    QMenu* rightClickMenu = nullptr;
+    TFileDialog* dlgOpen = nullptr;
+    TFileDialog* dlgSave = nullptr;
+
+    // Read access to the document state, for the status and for tests.
+    const std::string& CurrentFileName() const { return currentFileName; }
+    bool FileSaved() const { return fileSaved; }
+    QString panelText(int panel) const;
+
+    // The save prompt: offers to save unsaved changes. True when the calling command may
+    // go on (No, or Yes and the save completed); false for Cancel, Escape, closing the
+    // box, or a Yes whose save did not complete.
+    bool savePrompt();
+
+protected:
+    // Closing through the window manager asks like Exit does; Cancel keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void editWindowChange();
+    void editWindowClick();
+    void editWindowKeyUp();
+    void FormCreate();
+    void mnuCopyClick();
+    void mnuCutClick();
+    void mnuExitClick();
+    void mnuHintsClick();
+    void mnuLineClick();
+    void mnuNewClick();
+    void mnuOpenClick();
+    void mnuPasteClick();
+    void mnuSaveAsClick();
+    void mnuSaveClick();
+    void mnuToolbarClick();
+    void mnuUndoClick();
+
+    // Save and Save As; true when the document was written.
+    bool saveDocument();
+    bool saveDocumentAs();
+
+    void createStatusPanels();
+    void createContextMenu();
+    void shapeToolBar();
+    void nameSeparators();
+    void connectCommands();
+    void setFileSaved(bool saved);
+    void showCaretPosition();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<TFileDialog> openDialog_;
+    std::unique_ptr<TFileDialog> saveDialog_;
+    QLabel* panels_[2] = {nullptr, nullptr};
+    StatusHints* hints_ = nullptr;
+    bool exitConfirmed_ = false;
+
+    // The document state.
+    std::string currentFileName;
+    int searchOffset = 0;
+    bool fileSaved = false;
+    bool foundMatch = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Streams a text file in pieces with its line ends normalised: CR LF and lone CR become
+// LF, every other byte passes unchanged (NUL, invalid UTF-8, a byte-order mark). The one
+// line end at the very end of the file is dropped, so the pieces joined are the file's
+// lines joined by LF; whether the file had any line at all is reported separately.
+// Only one piece is held in memory at a time.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace torvane {
+
+struct LineReadResult {
+    std::size_t fileSize = 0; // bytes read from the file
+    bool hasLines = false;    // false only for an empty file
+};
+
+// Size of the pieces handed to the sink.
+inline constexpr std::size_t kReadPieceSize = 1 << 20;
+
+// Opens `path` (EFOpenError on failure, before `onOpened` or `sink` run), calls
+// `onOpened(size)` with the file's size as found by stat (a hint; the file may change),
+// then hands the normalised text to `sink` in pieces. A read failure part-way raises
+// EReadError.
+LineReadResult readNormalisedLines(const std::string& path,
+                                   const std::function<void(std::size_t)>& onOpened,
+                                   const std::function<void(const char*, std::size_t)>& sink);
+
+// The same normalisation over bytes already in memory (used by tests and tools).
+std::string normaliseLineEnds(std::string_view bytes, bool* hasLines = nullptr);
+
+} // namespace torvane

@@ -1,0 +1,114 @@
+#include "SynEditLines.h"
+
+#include "AtomicFile.h"
+#include "Errors.h"
+#include "LineReader.h"
+#include "TSynEdit.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Restores undo collection when a load ends, also through an exception.
+class UndoCollectionOff {
+public:
+    explicit UndoCollectionOff(TSynEdit& edit) : edit_(edit) {
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    }
+    ~UndoCollectionOff() {
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+        edit_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    }
+    UndoCollectionOff(const UndoCollectionOff&) = delete;
+    UndoCollectionOff& operator=(const UndoCollectionOff&) = delete;
+
+private:
+    TSynEdit& edit_;
+};
+
+// Pieces of the buffer handed to the file writer at a time.
+constexpr long kWritePieceSize = 1 << 20;
+
+} // namespace
+
+int TSynEditLines::Count() const {
+    if (noLines_)
+        return 0;
+    return static_cast<int>(edit_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+}
+
+std::string TSynEditLines::Get(int index) const {
+    if (index < 0 || index >= Count())
+        return {};
+    long start = edit_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index);
+    long end = edit_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, index);
+    return edit_.rangeText(start, end);
+}
+
+void TSynEditLines::Set(int index, std::string_view text) {
+    int count = Count();
+    if (count == 0 && index == 0) {
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0L, 0L);
+    } else if (index < 0 || index >= count) {
+        throw torvane::EStringListError(index);
+    } else {
+        long start = edit_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index);
+        long end = edit_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, index);
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start, end);
+    }
+    // An ordinary edit, recorded for undo, so the history always matches the buffer.
+    edit_.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, text.size(), text.data());
+    noLines_ = false;
+}
+
+void TSynEditLines::Clear() {
+    if (noLines_ && edit_.bufferLength() == 0)
+        return;
+    ChangeSilencer silence(edit_);
+    {
+        UndoCollectionOff undoOff(edit_);
+        edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    }
+    noLines_ = true;
+    edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    edit_.applyGutterWidths();
+}
+
+void TSynEditLines::LoadFromFile(const std::string& path) {
+    ChangeSilencer silence(edit_);
+    std::optional<UndoCollectionOff> undoOff;
+    auto onOpened = [&](std::size_t size) {
+        undoOff.emplace(edit_);
+        edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        noLines_ = true;
+        // One allocation for the whole text instead of growing it piece by piece.
+        edit_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
+    };
+    auto append = [&](const char* data, std::size_t size) {
+        edit_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
+    };
+    torvane::LineReadResult result = torvane::readNormalisedLines(path, onOpened, append);
+    undoOff.reset();
+    noLines_ = !result.hasLines;
+    edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    edit_.applyGutterWidths();
+}
+
+void TSynEditLines::SaveToFile(const std::string& path) {
+    torvane::AtomicFile file(path);
+    if (!noLines_) {
+        long length = edit_.bufferLength();
+        for (long from = 0; from < length; from += kWritePieceSize) {
+            long size = std::min(kWritePieceSize, length - from);
+            const char* piece = reinterpret_cast<const char*>(edit_.SendScintilla(
+                QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size));
+            file.write(piece, static_cast<std::size_t>(size));
+        }
+        file.write("\n", 1);
+    }
+    file.commit();
+    edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+}

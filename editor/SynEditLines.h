@@ -1,0 +1,48 @@
+#pragma once
+// The document as a list of lines, as the editor's `Lines` property offers it.
+//
+// The editor buffer holds the lines joined by LF. An empty buffer is either no line at
+// all (after clearing, or loading an empty file) or one empty line (loading a file that
+// is a single line end, or after editing); the list keeps that difference so that
+// saving gives back exactly the bytes that were loaded, line ends aside.
+
+#include <string>
+#include <string_view>
+
+class TSynEdit;
+
+class TSynEditLines {
+public:
+    explicit TSynEditLines(TSynEdit& edit) : edit_(edit) {}
+
+    int Count() const;
+
+    // Line `index` (0-based) without its line end; empty out of range.
+    std::string Get(int index) const;
+    std::string operator[](int index) const { return Get(index); }
+
+    // Replaces line `index` as one undoable edit. Index 0 of an empty document adds the
+    // line; any other index outside the document raises EStringListError.
+    void Set(int index, std::string_view text);
+
+    // Empties the document, drops the undo history, caret to (1, 1). No change event.
+    void Clear();
+
+    // Replaces the document by the file's lines (LF, CR LF and CR end a line; other bytes
+    // kept). The file is opened before the text is touched: EFOpenError leaves it as it
+    // was. Drops the undo history, caret to (1, 1), no change event.
+    void LoadFromFile(const std::string& path);
+
+    // Writes every line followed by LF, replacing the file atomically, then marks the
+    // changed lines as saved. EFCreateError / EWriteError leave the old file intact.
+    void SaveToFile(const std::string& path);
+
+    // True when the document has no line at all (not even an empty one).
+    bool noLines() const { return noLines_; }
+
+private:
+    friend class TSynEdit;
+
+    TSynEdit& edit_;
+    bool noLines_ = true;
+};

@@ -1,0 +1,257 @@
+#include "TSynEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Clipboard format that carries the selection's bytes unchanged, beside the usual
+// text/plain, so that copy and paste inside the editor keep invalid UTF-8 and NUL bytes.
+const char* const kBytesMime = "application/x-torvane-bytes";
+
+} // namespace
+
+TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
+    SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT |
+                                           SC_PERFORMED_USER | SC_PERFORMED_UNDO |
+                                           SC_PERFORMED_REDO | SC_MOD_CHANGEMARKER);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEdit::onModified);
+    SetColor(color_);
+    applyGutterWidths();
+}
+
+TSynEdit::~TSynEdit() = default;
+
+void TSynEdit::onModified(int, int type, const char*, int, int linesAdded, int, int, int, int,
+                          int) {
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    lines_.noLines_ = false;
+    if (linesAdded != 0)
+        applyGutterWidths();
+    if (silent_ == 0)
+        emit OnChange();
+}
+
+long TSynEdit::bufferLength() const { return SendScintilla(SCI_GETLENGTH); }
+
+std::string TSynEdit::rangeText(long from, long to) const {
+    if (to <= from)
+        return {};
+    const char* range = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    return std::string(range, static_cast<std::size_t>(to - from));
+}
+
+std::string TSynEdit::Text() const {
+    if (lines_.noLines())
+        return {};
+    long length = bufferLength();
+    std::string text = rangeText(0, length);
+    text.push_back('\n');
+    return text;
+}
+
+long TSynEdit::positionOf(TPoint point) const {
+    long lineCount = SendScintilla(SCI_GETLINECOUNT);
+    long line = std::clamp<long>(point.y, 1, lineCount) - 1;
+    long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    return std::clamp<long>(start + point.x - 1, start, end);
+}
+
+TPoint TSynEdit::pointOf(long position) const {
+    long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return {static_cast<int>(position - start + 1), static_cast<int>(line + 1)};
+}
+
+int TSynEdit::SelStart() const { return static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART)) + 1; }
+
+int TSynEdit::SelEnd() const { return static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)) + 1; }
+
+void TSynEdit::SetSelStart(int offset) {
+    long pos = std::clamp<long>(offset - 1, 0, bufferLength());
+    SendScintilla(SCI_GOTOPOS, pos);
+}
+
+void TSynEdit::SetSelEnd(int offset) {
+    long anchor = SendScintilla(SCI_GETSELECTIONSTART);
+    long pos = std::clamp<long>(offset - 1, 0, bufferLength());
+    SendScintilla(SCI_SETSEL, anchor, pos);
+}
+
+std::string TSynEdit::SelText() const {
+    return rangeText(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void TSynEdit::SetSelText(std::string_view text) {
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+}
+
+TPoint TSynEdit::BlockBegin() const { return pointOf(SendScintilla(SCI_GETSELECTIONSTART)); }
+
+TPoint TSynEdit::BlockEnd() const { return pointOf(SendScintilla(SCI_GETSELECTIONEND)); }
+
+int TSynEdit::CaretX() const {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    return static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret)) +
+                            virtualSpace + 1);
+}
+
+void TSynEdit::SetCaretX(int column) {
+    column = std::max(column, 1);
+    long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    long pos = SendScintilla(SCI_FINDCOLUMN, static_cast<unsigned long>(line), column - 1);
+    SendScintilla(SCI_GOTOPOS, pos);
+    long reached = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(pos));
+    if (reached < column - 1 && (SendScintilla(SCI_GETVIRTUALSPACEOPTIONS) & SCVS_USERACCESSIBLE)) {
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, column - 1 - reached);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, column - 1 - reached);
+    }
+}
+
+int TSynEdit::CaretY() const {
+    return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS))) +
+           1;
+}
+
+void TSynEdit::SetCaretY(int line) {
+    int column = CaretX();
+    long lineCount = SendScintilla(SCI_GETLINECOUNT);
+    long target = std::clamp<long>(line, 1, lineCount) - 1;
+    SendScintilla(SCI_GOTOLINE, target);
+    SetCaretX(column);
+}
+
+void TSynEdit::InsertAtCaret(std::string_view text) {
+    SendScintilla(SCI_CLEARSELECTIONS);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETTARGETRANGE, caret, caret);
+    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    SendScintilla(SCI_GOTOPOS, caret + static_cast<long>(text.size()));
+}
+
+void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
+    from.x = std::max(from.x, 1);
+    to.x = std::max(to.x, 1);
+    long start = positionOf(from);
+    long end = std::max(positionOf(to), start);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long anchor = SendScintilla(SCI_GETANCHOR);
+    SendScintilla(SCI_SETTARGETRANGE, start, end);
+    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    // The caret keeps its place in the text before the replaced range; after it, it
+    // moves with the text, as any edit elsewhere in the document would move it.
+    auto shift = [&](long pos) {
+        if (pos <= start)
+            return pos;
+        if (pos >= end)
+            return pos - (end - start) + static_cast<long>(text.size());
+        return start;
+    };
+    SendScintilla(SCI_SETSEL, shift(anchor), shift(caret));
+}
+
+void TSynEdit::CopyToClipboard() {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0)
+        SendScintilla(SCI_COPY);
+}
+
+void TSynEdit::CutToClipboard() {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0)
+        SendScintilla(SCI_CUT);
+}
+
+void TSynEdit::PasteFromClipboard() {
+    if (canInsertFromMimeData(QApplication::clipboard()->mimeData()))
+        SendScintilla(SCI_PASTE);
+}
+
+void TSynEdit::Undo() { SendScintilla(SCI_UNDO); }
+
+void TSynEdit::Redo() { SendScintilla(SCI_REDO); }
+
+void TSynEdit::SetColor(int color) {
+    color_ = color;
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, static_cast<long>(color));
+    for (int style = 0; style <= STYLE_DEFAULT - 1; ++style)
+        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), static_cast<long>(color));
+    viewport()->update();
+}
+
+void TSynEdit::SetGutterVisible(bool visible) {
+    gutterVisible_ = visible;
+    applyGutterWidths();
+}
+
+void TSynEdit::applyGutterWidths() {
+    // Line numbers: at least two digits, widening as the line count needs more.
+    int digits = std::max(2, static_cast<int>(std::to_string(lines_.Count()).size()));
+    int width = gutterVisible_ ? static_cast<int>(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER,
+                                                                std::string(digits, '9').c_str())) +
+                                     1
+                               : 0;
+    SendScintilla(SCI_SETMARGINTYPEN, 0UL, static_cast<long>(SC_MARGIN_NUMBER));
+    SendScintilla(SCI_SETMARGINWIDTHN, 0UL, static_cast<long>(width));
+    for (unsigned long margin = 1; margin < 5; ++margin)
+        SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+}
+
+void TSynEdit::mousePressEvent(QMouseEvent* e) {
+    clickStarted_ = e->button() == Qt::LeftButton;
+    QsciScintilla::mousePressEvent(e);
+}
+
+void TSynEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QsciScintilla::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && clickStarted_) {
+        clickStarted_ = false;
+        emit OnClick();
+    }
+}
+
+void TSynEdit::keyReleaseEvent(QKeyEvent* e) {
+    QsciScintilla::keyReleaseEvent(e);
+    emit OnKeyUp(e->key(), e->modifiers());
+}
+
+void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
+    if (popupMenu_)
+        popupMenu_->exec(e->globalPos());
+}
+
+QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {
+    QMimeData* data = QsciScintilla::toMimeData(text, rectangular);
+    data->setData(kBytesMime, text);
+    return data;
+}
+
+QByteArray TSynEdit::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    if (source->hasFormat(kBytesMime)) {
+        QByteArray bytes = QsciScintilla::fromMimeData(source, rectangular);
+        (void)bytes; // only for the rectangular flag
+        return source->data(kBytesMime);
+    }
+    return QsciScintilla::fromMimeData(source, rectangular);
+}
+
+bool TSynEdit::canInsertFromMimeData(const QMimeData* source) const {
+    if (!source)
+        return false;
+    if (source->hasFormat(kBytesMime))
+        return true;
+    return source->hasText() && !source->text().isEmpty();
+}

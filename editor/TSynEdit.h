@@ -1,0 +1,126 @@
+#pragma once
+// The document editor: an adapter over QsciScintilla that offers the editing operations
+// the rest of the program uses, with byte semantics throughout. The buffer is UTF-8 with
+// LF line ends and holds the document's lines joined by LF; text never passes through
+// QString on its way between file, buffer and file.
+//
+// Positions: a TPoint is (column, line), both from 1, columns in bytes of the line.
+// SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
+
+#include "SynEditLines.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <string>
+#include <string_view>
+
+class QMenu;
+
+struct TPoint {
+    int x = 1; // column, bytes from 1
+    int y = 1; // line, from 1
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+class TSynEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSynEdit(QWidget* parent = nullptr);
+    ~TSynEdit() override;
+
+    TSynEditLines& Lines() { return lines_; }
+    const TSynEditLines& Lines() const { return lines_; }
+
+    // All lines, each followed by LF.
+    std::string Text() const;
+
+    int SelStart() const;
+    void SetSelStart(int offset); // moves the caret there, no selection
+    int SelEnd() const;
+    void SetSelEnd(int offset); // selection from SelStart to there
+    std::string SelText() const;
+    void SetSelText(std::string_view text); // replaces the selection or inserts at the caret
+
+    TPoint BlockBegin() const; // first selected position, or the caret
+    TPoint BlockEnd() const;   // last selected position, or the caret
+
+    int CaretX() const; // display column from 1, tabs expanded
+    void SetCaretX(int column);
+    int CaretY() const; // line from 1
+    void SetCaretY(int line);
+
+    void InsertAtCaret(std::string_view text);
+    // Replaces the text between two points; columns below 1 count as 1, lines are
+    // clamped to the document. The caret stays where it is.
+    void ReplaceRange(TPoint from, TPoint to, std::string_view text);
+
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void Undo();
+    void Redo();
+
+    // Text area background as 0x00BBGGRR.
+    int Color() const { return color_; }
+    void SetColor(int color);
+
+    // Shows or hides the whole left gutter.
+    bool GutterVisible() const { return gutterVisible_; }
+    void SetGutterVisible(bool visible);
+
+    // The menu a right click opens; the caret does not move.
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+
+    // Byte offset (0-based) of a point; columns past the line's end are capped there.
+    long positionOf(TPoint point) const;
+    TPoint pointOf(long position) const;
+
+    // Raw byte length of the buffer.
+    long bufferLength() const;
+
+signals:
+    // An undo or redo step was recorded (typing, cut, paste, undo, ...). Never raised by
+    // clearing, loading or saving.
+    void OnChange();
+    // A click in the text; the caret is already placed.
+    void OnClick();
+    // A key was released while the editor had the focus.
+    void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+private:
+    friend class TSynEditLines;
+    friend class ChangeSilencer;
+
+    void onModified(int position, int type, const char* text, int length, int linesAdded,
+                    int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
+    std::string rangeText(long from, long to) const;
+    void applyGutterWidths();
+
+    TSynEditLines lines_;
+    int silent_ = 0;   // > 0 while clearing or loading: no change events
+    int color_ = 0xFFFFFF;
+    bool gutterVisible_ = true;
+    bool clickStarted_ = false;
+    QMenu* popupMenu_ = nullptr;
+};
+
+// Silences change events while alive (clear, load).
+class ChangeSilencer {
+public:
+    explicit ChangeSilencer(TSynEdit& edit) : edit_(edit) { ++edit_.silent_; }
+    ~ChangeSilencer() { --edit_.silent_; }
+    ChangeSilencer(const ChangeSilencer&) = delete;
+    ChangeSilencer& operator=(const ChangeSilencer&) = delete;
+
+private:
+    TSynEdit& edit_;
+};

@@ -1,0 +1,19 @@
+// Test entry point: one application object for all widget tests, on the offscreen
+// platform unless a display was asked for.
+
+#include "TApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As in the program: a file size limit fails the write instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
+    TApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
