@@ -7,7 +7,7 @@ namespace {
 constexpr bool bucketsAreSound() {
     std::size_t words = 0;
     std::int32_t previous = -1;
-    for (const auto& bucket : php::keywordBuckets) {
+    for (const auto& bucket : php::keywordTable) {
         if (bucket.hash <= previous || bucket.hash >= php::keywordSlotCount)
             return false;
         previous = bucket.hash;
@@ -30,7 +30,7 @@ static_assert(bucketsAreSound(), "every keyword must sit in the bucket of its ha
 
 void TSynPHPSyn::fillKeywordBuckets() {
     keywordBuckets.fill({&TSynPHPSyn::keywordDefault, nullptr});
-    for (const php::KeywordBucket& bucket : php::keywordBuckets)
+    for (const php::KeywordBucket& bucket : php::keywordTable)
         keywordBuckets[bucket.hash] = {&TSynPHPSyn::keywordMatch, &bucket};
 }
 

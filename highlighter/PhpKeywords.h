@@ -38,7 +38,7 @@ struct KeywordBucket {
 };
 
 // The 55 keywords in 46 buckets, by hash.
-inline constexpr std::array<KeywordBucket, 46> keywordBuckets{{
+inline constexpr std::array<KeywordBucket, 46> keywordTable{{
     {15, {"if"}},
     {18, {"die"}},
     {19, {"and", "do"}},

@@ -21,7 +21,7 @@ PhpTokenKind kindOfWord(const std::string& word) {
 
 std::vector<std::string> allKeywords() {
     std::vector<std::string> words;
-    for (const auto& bucket : php::keywordBuckets)
+    for (const auto& bucket : php::keywordTable)
         for (std::string_view w : bucket.words)
             if (!w.empty())
                 words.emplace_back(w);
