@@ -88,7 +88,12 @@ bool TFileDialog::Execute() {
     QString base = resolved.isEmpty() ? chosen : resolved;
     lastFolder_ = QFileInfo(base).absolutePath();
     lastFile_ = QFileInfo(base).fileName();
-    int filterIndex = static_cast<int>(nameFilters(setup_.filters).indexOf(d.selectedNameFilter()));
+    // Depending on the dialog's state this is the full filter or only its label.
+    QString selected = d.selectedNameFilter();
+    int filterIndex = static_cast<int>(nameFilters(setup_.filters).indexOf(selected));
+    for (std::size_t i = 0; filterIndex < 0 && i < setup_.filters.size(); ++i)
+        if (setup_.filters[i].label == selected)
+            filterIndex = static_cast<int>(i);
     fileName_ = QFile::encodeName(adjust(chosen, filterIndex)).toStdString();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "TSynEdit.h"
 
+#include "HighlighterBridge.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -137,8 +139,8 @@ void TSynEdit::SetCaretY(int line) {
 }
 
 void TSynEdit::InsertAtCaret(std::string_view text) {
-    SendScintilla(SCI_CLEARSELECTIONS);
     long caret = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETEMPTYSELECTION, caret);
     SendScintilla(SCI_SETTARGETRANGE, caret, caret);
     SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
     SendScintilla(SCI_GOTOPOS, caret + static_cast<long>(text.size()));
@@ -165,19 +167,51 @@ void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
     SendScintilla(SCI_SETSEL, shift(anchor), shift(caret));
 }
 
+std::string TSynEdit::selectedBytes() const {
+    // Several selections (a column block) are copied one per line.
+    long count = SendScintilla(SCI_GETSELECTIONS);
+    if (count <= 1)
+        return SelText();
+    std::string text;
+    for (unsigned long i = 0; i < static_cast<unsigned long>(count); ++i) {
+        if (i > 0)
+            text.push_back('\n');
+        text += rangeText(SendScintilla(SCI_GETSELECTIONNSTART, i),
+                          SendScintilla(SCI_GETSELECTIONNEND, i));
+    }
+    return text;
+}
+
 void TSynEdit::CopyToClipboard() {
-    if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0)
-        SendScintilla(SCI_COPY);
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return;
+    std::string bytes = selectedBytes();
+    auto* data = new QMimeData;
+    data->setData(kBytesMime, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    data->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void TSynEdit::CutToClipboard() {
-    if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0)
-        SendScintilla(SCI_CUT);
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return;
+    CopyToClipboard();
+    SendScintilla(SCI_CLEAR);
 }
 
 void TSynEdit::PasteFromClipboard() {
-    if (canInsertFromMimeData(QApplication::clipboard()->mimeData()))
-        SendScintilla(SCI_PASTE);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!canInsertFromMimeData(data))
+        return;
+    bool rectangular = false;
+    QByteArray bytes = fromMimeData(data, rectangular);
+    // The buffer holds LF line ends only.
+    bytes.replace("\r\n", "\n").replace('\r', '\n');
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TSynEdit::Undo() { SendScintilla(SCI_UNDO); }
@@ -189,7 +223,16 @@ void TSynEdit::SetColor(int color) {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, static_cast<long>(color));
     for (int style = 0; style <= STYLE_DEFAULT - 1; ++style)
         SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), static_cast<long>(color));
+    if (bridge_)
+        bridge_->applyAttributes();
     viewport()->update();
+}
+
+void TSynEdit::SetHighlighter(TSynCustomHighlighter* highlighter) {
+    bridge_.reset();
+    highlighter_ = highlighter;
+    if (highlighter_)
+        bridge_ = std::make_unique<HighlighterBridge>(*this, *highlighter_);
 }
 
 void TSynEdit::SetGutterVisible(bool visible) {

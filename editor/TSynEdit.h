@@ -11,10 +11,13 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QMenu;
+class HighlighterBridge;
+class TSynCustomHighlighter;
 
 struct TPoint {
     int x = 1; // column, bytes from 1
@@ -64,6 +67,14 @@ public:
     int Color() const { return color_; }
     void SetColor(int color);
 
+    // Default text colour (0x00BBGGRR), used where an attribute has no colour of its own.
+    int FontColor() const { return fontColor_; }
+
+    // The highlighter that colours the text; nullptr for none. Not owned.
+    void SetHighlighter(TSynCustomHighlighter* highlighter);
+    TSynCustomHighlighter* Highlighter() const { return highlighter_; }
+    HighlighterBridge* highlighterBridge() const { return bridge_.get(); }
+
     // Shows or hides the whole left gutter.
     bool GutterVisible() const { return gutterVisible_; }
     void SetGutterVisible(bool visible);
@@ -103,11 +114,15 @@ private:
     void onModified(int position, int type, const char* text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
     std::string rangeText(long from, long to) const;
+    std::string selectedBytes() const;
     void applyGutterWidths();
 
     TSynEditLines lines_;
     int silent_ = 0;   // > 0 while clearing or loading: no change events
     int color_ = 0xFFFFFF;
+    int fontColor_ = 0x000000;
+    TSynCustomHighlighter* highlighter_ = nullptr;
+    std::unique_ptr<HighlighterBridge> bridge_;
     bool gutterVisible_ = true;
     bool clickStarted_ = false;
     QMenu* popupMenu_ = nullptr;

@@ -91,18 +91,18 @@ TEST_F(SynEditTest, LineSetIsUndoableAndChecksItsIndex) {
 
 TEST_F(SynEditTest, SelectionOffsetsCountOneBytePerLineBreak) {
     load("ab\n\xc3\xa9tre\nxyz");
-    caretAt(2, 2); // after the two bytes of the accented letter
-    EXPECT_EQ(edit.SelStart(), 3 + 1 + 1 + 1);
-    edit.SetSelStart(4); // the line end of line 1 stays on line 1
+    caretAt(3, 2); // after the two bytes of the accented letter
+    EXPECT_EQ(edit.SelStart(), 3 + 2 + 1);
+    edit.SetSelStart(3); // the line end of line 1 stays on line 1
     EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1}));
     edit.SetSelEnd(12);
-    EXPECT_EQ(edit.SelStart(), 4);
+    EXPECT_EQ(edit.SelStart(), 3);
     EXPECT_EQ(edit.SelEnd(), 12);
-    EXPECT_EQ(edit.SelText(), "\n\xc3\xa9tre\nx");
+    EXPECT_EQ(edit.SelText(), "\n\xc3\xa9tre\nxy");
     EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1}));
-    EXPECT_EQ(edit.BlockEnd(), (TPoint{2, 3}));
+    EXPECT_EQ(edit.BlockEnd(), (TPoint{3, 3}));
     edit.SetSelText("-");
-    EXPECT_EQ(edit.Text(), "ab-yz\n");
+    EXPECT_EQ(edit.Text(), "ab-z\n");
     EXPECT_EQ(edit.SelStart(), 4) << "caret after the new text";
     EXPECT_EQ(edit.SelText(), "");
 }

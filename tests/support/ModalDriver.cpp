@@ -11,6 +11,7 @@
 
 ModalDriver::ModalDriver() {
     connect(&timer_, &QTimer::timeout, this, &ModalDriver::tick);
+    idle_.start();
     timer_.start(20);
 }
 
@@ -25,8 +26,20 @@ void ModalDriver::tick() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal != handled_)
         handled_ = nullptr; // the one we answered has gone
-    if (!modal || modal == handled_ || !modal->isVisible() || steps_.empty())
+    if (!modal || !modal->isVisible()) {
+        idle_.restart();
         return;
+    }
+    if (modal == handled_ || steps_.empty()) {
+        // A dialog nobody answers would block the test run for good.
+        if (idle_.elapsed() > kPatienceMs) {
+            ADD_FAILURE() << "unanswered dialog: " << modal->windowTitle().toStdString();
+            modal->close();
+            idle_.restart();
+        }
+        return;
+    }
+    idle_.restart();
     handled_ = modal;
     seen_ << modal->windowTitle();
     Step step = std::move(steps_.front());
@@ -59,8 +72,9 @@ ModalDriver::Step ModalDriver::chooseFile(const QString& path) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         name->setFocus();
-        name->selectAll();
-        QTest::keyClicks(name, path);
+        // Set rather than typed key by key: typing opens the completer, whose list would
+        // take the Return meant for the dialog.
+        name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
     };
 }
@@ -70,8 +84,9 @@ ModalDriver::Step ModalDriver::expectBox(const QString& title, const QString& te
     Step pressIt = press(standardButton);
     return [=](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle().toStdString(), title.toStdString());
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             EXPECT_EQ(box->text().toStdString(), text.toStdString());
+        }
         pressIt(modal);
     };
 }

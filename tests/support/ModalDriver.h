@@ -3,6 +3,7 @@
 // Queue one step per dialog expected; each step runs on the next modal window that
 // appears (a dialog shown again after closing counts as new).
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -39,6 +40,8 @@ private:
 
     std::deque<Step> steps_;
     QTimer timer_;
+    static constexpr int kPatienceMs = 5000;
     QWidget* handled_ = nullptr;
+    QElapsedTimer idle_;
     QStringList seen_;
 };

@@ -1,0 +1,77 @@
+#pragma once
+// A shown main window with helpers to reach its parts by name and to put a document
+// into it.
+
+#include "ModalDriver.h"
+#include "TSynEdit.h"
+#include "mainUnit.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        refocus(); // menu shortcuts need the active window
+    }
+
+    QAction* action(const char* name) const {
+        auto* a = form->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(a) << "no action " << name;
+        return a;
+    }
+    void trigger(const char* name) { action(name)->trigger(); }
+    // Runs `command` while `driver` answers the dialogs it opens.
+    void withDialogs(ModalDriver& driver, const std::function<void()>& command) {
+        command();
+        EXPECT_EQ(driver.pending(), 0u) << "a dialog expected did not appear";
+        refocus();
+    }
+    // With no window manager, nothing gives the window back its activation and focus
+    // after a dialog closes; a user's click would.
+    void refocus() {
+        if (!form->isVisible())
+            return;
+        // Activation changes from the closed dialog arrive as queued events: let them
+        // pass before taking the activation back.
+        QApplication::processEvents();
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->editWindow->setFocus();
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    void writeFile(const std::string& p, const std::string& bytes) const {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void type(const QString& text) { QTest::keyClicks(form->editWindow, text); }
+    std::string caption() const { return form->windowTitle().toStdString(); }
+    std::string panel(int i) const { return form->panelText(i).toStdString(); }
+    std::string text() const { return form->editWindow->Text(); }
+
+    // Opens `p` through File > Open, answering the dialog.
+    void open(const std::string& p) {
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(QString::fromStdString(p)));
+        withDialogs(driver, [&] { trigger("mnuOpen"); });
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+};
