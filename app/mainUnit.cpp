@@ -1,6 +1,7 @@
 #include "mainUnit.h"
 
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "FileDialogs.h"
 #include "StatusHints.h"
 #include "TSynEdit.h"
@@ -193,7 +194,15 @@ void TForm1::mnuOpenClick() {
         return;
     // The name is taken only once the file has loaded, so that a file that cannot be
     // opened leaves the document tied to the file it came from.
-    editWindow->Lines().LoadFromFile(dlgOpen->FileName());
+    try {
+        editWindow->Lines().LoadFromFile(dlgOpen->FileName());
+    } catch (const torvane::EReadError&) {
+        // The text now holds part of the other file: it must not be saved over the
+        // document's own file by a later Save.
+        currentFileName.clear();
+        panels_[1]->setText(QStringLiteral("untitled file"));
+        throw;
+    }
     currentFileName = dlgOpen->FileName();
     panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
     setFileSaved(true);

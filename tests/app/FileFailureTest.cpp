@@ -41,21 +41,39 @@ TEST_F(WindowTest, OpenFailuresLeaveTheDocumentAsItWas) {
     writeFile(p, "first");
     open(p);
     type("edited ");
-    QDir(dir.path()).mkdir("folder.php");
-    const std::string unopenable[] = {path("missing.php"), path("folder.php")};
-    for (const std::string& bad : unopenable) {
-        ModalDriver driver;
-        driver.then(ModalDriver::press(QMessageBox::No))
-            .then(ModalDriver::chooseFile(QString::fromStdString(bad)))
-            .then(reportOK("Unable to open file \"" + bad + "\""));
-        withDialogs(driver, [&] { trigger("mnuOpen"); });
-        EXPECT_EQ(text(), "edited first\n") << bad;
-        EXPECT_EQ(caption(), "Torvane *") << bad;
-        EXPECT_EQ(panel(1), "first.php") << bad;
-        EXPECT_EQ(form->CurrentFileName(), p) << bad;
-    }
+    // A link whose target is gone is listed by the dialog but cannot be opened.
+    std::string dangling = path("dangling.php");
+    ASSERT_EQ(::symlink(path("gone.php").c_str(), dangling.c_str()), 0);
+    ModalDriver driver;
+    driver.then(ModalDriver::press(QMessageBox::No))
+        .then(ModalDriver::chooseFile(QString::fromStdString(dangling)))
+        .then(reportOK("Unable to open file \"" + dangling + "\""));
+    withDialogs(driver, [&] { trigger("mnuOpen"); });
+    EXPECT_EQ(text(), "edited first\n");
+    EXPECT_EQ(caption(), "Torvane *");
+    EXPECT_EQ(panel(1), "first.php");
+    EXPECT_EQ(form->CurrentFileName(), p);
     form->editWindow->Undo();
     EXPECT_EQ(text(), "first\n") << "undo history kept";
+}
+
+TEST_F(WindowTest, ReadFailingAfterOpenIsReported) {
+    // Reading a process's own memory file from offset 0 fails after it opened, for root
+    // too.
+    std::string p = path("first.php");
+    writeFile(p, "first");
+    open(p);
+    ModalDriver driver;
+    driver.then(ModalDriver::chooseFile("/proc/self/mem"))
+        .then(reportOK("Stream read error"))
+        .then(ModalDriver::escape());
+    withDialogs(driver, [&] {
+        trigger("mnuOpen");
+        trigger("mnuSave");
+    });
+    EXPECT_EQ(form->CurrentFileName(), "") << "a part-read text must not be saved over first.php";
+    EXPECT_EQ(panel(1), "untitled file");
+    EXPECT_EQ(readFile(p), "first");
 }
 
 TEST_F(WindowTest, SaveIntoMissingFolderReportsAndKeepsState) {
@@ -80,7 +98,8 @@ TEST_F(WindowTest, WriteFailingPartWayKeepsTheOriginal) {
     std::string original = "<?php // original\n";
     writeFile(p, original);
     open(p);
-    type(QString(64 * 1024, QLatin1Char('x')));
+    type("x");
+    form->editWindow->InsertAtCaret(std::string(64 * 1024, 'x')); // as a paste would
     ModalDriver driver;
     driver.then(reportOK("Stream write error"));
     {

@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 ModalDriver::ModalDriver() {
     connect(&timer_, &QTimer::timeout, this, &ModalDriver::tick);
@@ -42,9 +45,15 @@ void ModalDriver::tick() {
     idle_.restart();
     handled_ = modal;
     seen_ << modal->windowTitle();
-    Step step = std::move(steps_.front());
+    auto step = std::make_shared<Step>(std::move(steps_.front()));
     steps_.pop_front();
-    step(modal);
+    // Run outside this timer's slot: a step may open a nested dialog (a confirmation),
+    // and this timer must keep firing to answer it.
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, this, [step, target] {
+        if (target)
+            (*step)(target);
+    });
 }
 
 ModalDriver::Step ModalDriver::press(int standardButton) {
