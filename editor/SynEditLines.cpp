@@ -27,6 +27,26 @@ private:
     TSynEdit& edit_;
 };
 
+// Turns modification notices off while a file streams in. Every listener would otherwise
+// run once per piece, and some of them cost time in proportion to the whole text, which
+// made loading quadratic in the file size.
+class ModificationEventsOff {
+public:
+    explicit ModificationEventsOff(TSynEdit& edit)
+        : edit_(edit), mask_(edit.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    }
+    ~ModificationEventsOff() {
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+    }
+    ModificationEventsOff(const ModificationEventsOff&) = delete;
+    ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
+
+private:
+    TSynEdit& edit_;
+    long mask_;
+};
+
 // Pieces of the buffer handed to the file writer at a time.
 constexpr long kWritePieceSize = 1 << 20;
 
@@ -79,7 +99,9 @@ void TSynEditLines::Clear() {
 void TSynEditLines::LoadFromFile(const std::string& path) {
     ChangeSilencer silence(edit_);
     std::optional<UndoCollectionOff> undoOff;
+    std::optional<ModificationEventsOff> eventsOff;
     auto onOpened = [&](std::size_t size) {
+        eventsOff.emplace(edit_);
         undoOff.emplace(edit_);
         edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         noLines_ = true;
@@ -90,6 +112,7 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
         edit_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
     };
     torvane::LineReadResult result = torvane::readNormalisedLines(path, onOpened, append);
+    eventsOff.reset();
     undoOff.reset();
     noLines_ = !result.hasLines;
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
