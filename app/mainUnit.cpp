@@ -3,7 +3,9 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "FileDialogs.h"
+#include "PhpFormColours.h"
 #include "StatusHints.h"
+#include "SynHighlighterPHP.h"
 #include "TSynEdit.h"
 #include "ui_mainUnit.h"
 
@@ -39,6 +41,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     dlgOpen = openDialog_.get();
     dlgSave = saveDialog_.get();
 
+    createHighlighter();
     nameSeparators();
     shapeToolBar();
     createStatusPanels();
@@ -49,7 +52,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The editor is destroyed with the window's children, after the highlighter.
+    editWindow->SetHighlighter(nullptr);
+}
+
+void TForm1::createHighlighter() {
+    highlighter_ = std::make_unique<TSynPHPSyn>();
+    SynPHPSyn1 = highlighter_.get();
+    applyFormColours(*SynPHPSyn1);
+    editWindow->SetHighlighter(SynPHPSyn1);
+}
 
 void TForm1::nameSeparators() {
     auto name = [](const QList<QAction*>& actions, std::initializer_list<const char*> names) {

@@ -13,6 +13,7 @@ class QMenu;
 class QToolBar;
 class StatusHints;
 class TFileDialog;
+class TSynPHPSyn;
 class TSynEdit;
 
 namespace Ui {
@@ -31,6 +32,7 @@ public:
     QMenu* rightClickMenu = nullptr;
     TFileDialog* dlgOpen = nullptr;
     TFileDialog* dlgSave = nullptr;
+    TSynPHPSyn* SynPHPSyn1 = nullptr;
 
     // Read access to the document state, for the status and for tests.
     const std::string& CurrentFileName() const { return currentFileName; }
@@ -68,6 +70,7 @@ private:
     bool saveDocument();
     bool saveDocumentAs();
 
+    void createHighlighter();
     void createStatusPanels();
     void createContextMenu();
     void shapeToolBar();
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFileDialog> openDialog_;
     std::unique_ptr<TFileDialog> saveDialog_;
+    std::unique_ptr<TSynPHPSyn> highlighter_;
     QLabel* panels_[2] = {nullptr, nullptr};
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;

@@ -12,13 +12,18 @@
 namespace torvane {
 namespace {
 
-// Rewrites line ends piece by piece. A CR at the end of one piece may be followed by the
-// LF of the next, and the final LF of the file must be dropped, so both decisions are
-// carried across pieces.
+using Sink = std::function<void(const char*, std::size_t)>;
+
+// Rewrites line ends piece by piece, handing on spans of the input itself (no copy) with
+// a lone "\n" in place of each CR LF or CR. A CR at the end of one piece may be followed
+// by the LF of the next, and the final LF of the file must be dropped, so both decisions
+// are carried across pieces.
 class LineEndFilter {
 public:
-    // Appends the normalised form of [data, data+size) to `out`.
-    void feed(const char* data, std::size_t size, std::string& out) {
+    explicit LineEndFilter(Sink sink) : sink_(std::move(sink)) {}
+
+    // Hands on the normalised form of [data, data+size).
+    void feed(const char* data, std::size_t size) {
         const char* end = data + size;
         const char* p = data;
         if (p == end)
@@ -29,10 +34,10 @@ public:
         while (p < end) {
             const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
             const char* stop = cr ? cr : end;
-            emit(p, stop - p, out);
+            emit(p, static_cast<std::size_t>(stop - p));
             if (!cr)
                 break;
-            emit("\n", 1, out);
+            emit("\n", 1);
             p = cr + 1;
             if (p == end)
                 lastWasCR_ = true;
@@ -45,21 +50,23 @@ public:
 
 private:
     // Passes text on, holding back a final LF until more text follows it.
-    void emit(const char* p, std::size_t n, std::string& out) {
+    void emit(const char* p, std::size_t n) {
         if (n == 0)
             return;
         sawBytes_ = true;
         if (heldLF_) {
-            out.push_back('\n');
+            sink_("\n", 1);
             heldLF_ = false;
         }
         if (p[n - 1] == '\n') {
             heldLF_ = true;
             --n;
         }
-        out.append(p, n);
+        if (n > 0)
+            sink_(p, n);
     }
 
+    Sink sink_;
     bool lastWasCR_ = false;
     bool heldLF_ = false;
     bool sawBytes_ = false;
@@ -87,10 +94,8 @@ LineReadResult readNormalisedLines(const std::string& path,
     onOpened(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
 
     LineReadResult result;
-    LineEndFilter filter;
+    LineEndFilter filter(sink);
     std::unique_ptr<char[]> raw(new char[kReadPieceSize]);
-    std::string piece;
-    piece.reserve(kReadPieceSize + 1);
     for (;;) {
         ssize_t n = ::read(fd, raw.get(), kReadPieceSize);
         if (n < 0) {
@@ -101,20 +106,17 @@ LineReadResult readNormalisedLines(const std::string& path,
         if (n == 0)
             break;
         result.fileSize += static_cast<std::size_t>(n);
-        piece.clear();
-        filter.feed(raw.get(), static_cast<std::size_t>(n), piece);
-        if (!piece.empty())
-            sink(piece.data(), piece.size());
+        filter.feed(raw.get(), static_cast<std::size_t>(n));
     }
     result.hasLines = filter.sawBytes();
     return result;
 }
 
 std::string normaliseLineEnds(std::string_view bytes, bool* hasLines) {
-    LineEndFilter filter;
     std::string out;
     out.reserve(bytes.size());
-    filter.feed(bytes.data(), bytes.size(), out);
+    LineEndFilter filter([&](const char* p, std::size_t n) { out.append(p, n); });
+    filter.feed(bytes.data(), bytes.size());
     if (hasLines)
         *hasLines = filter.sawBytes();
     return out;

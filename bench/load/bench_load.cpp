@@ -1,0 +1,148 @@
+// Opening a 100 MB PHP file, beside a plain read of the same bytes in the same run.
+// Counters: `x_plain_read` is the load time over the plain read time; `peak_x_file` is
+// the peak memory the load added, over the file size.
+
+#include "TSynEdit.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTargetSize = 100u << 20;
+
+std::string corpusFolder() {
+    if (const char* dir = std::getenv("TORVANE_CORPUS"))
+        return dir;
+    std::string out;
+    if (FILE* p = ::popen(TORVANE_SOURCE_DIR "/scripts/corpus.sh " TORVANE_BINARY_DIR "/corpus", "r")) {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// The corpus's PHP files concatenated until the result reaches 100 MB; built once.
+std::string bigFile() {
+    static std::string path = [] {
+        std::string target = TORVANE_BINARY_DIR "/corpus/big-100MB.php";
+        if (fs::exists(target) && fs::file_size(target) >= kTargetSize)
+            return target;
+        std::string folder = corpusFolder();
+        std::ofstream out(target, std::ios::binary);
+        std::size_t written = 0;
+        while (written < kTargetSize) {
+            std::size_t before = written;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                if (!entry.is_regular_file() || entry.path().extension() != ".php")
+                    continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                out << in.rdbuf();
+                written += entry.file_size();
+                if (written >= kTargetSize)
+                    break;
+            }
+            if (written == before) {
+                std::fprintf(stderr, "no PHP corpus found in '%s'\n", folder.c_str());
+                std::exit(1);
+            }
+        }
+        return target;
+    }();
+    return path;
+}
+
+long statusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double plainReadSeconds = 0;
+
+void BM_PlainRead(benchmark::State& state) {
+    std::string path = bigFile();
+    std::size_t size = fs::file_size(path);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::string bytes(size, '\0'); // fresh memory, as a load gets
+        int fd = ::open(path.c_str(), O_RDONLY);
+        std::size_t at = 0;
+        while (at < size) {
+            ssize_t n = ::read(fd, bytes.data() + at, std::min<std::size_t>(1 << 20, size - at));
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    plainReadSeconds = total / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_Load(benchmark::State& state) {
+    std::string path = bigFile();
+    std::size_t size = fs::file_size(path);
+    double total = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* edit = new TSynEdit;
+        long baseline = statusKiB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        edit->Lines().LoadFromFile(path);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        peak = std::max(peak, (statusKiB("VmHWM:") - baseline) * 1024.0);
+        delete edit;
+        state.ResumeTiming();
+    }
+    double seconds = total / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["x_plain_read"] = plainReadSeconds > 0 ? seconds / plainReadSeconds : 0;
+    state.counters["peak_x_file"] = peak / static_cast<double>(size);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
