@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and runs them over the wordpress corpus.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TORVANE_BENCH_DIR:-"$root/build-release"}
+bash "$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+TORVANE_CORPUS=$(bash "$root/scripts/corpus.sh" "$build/corpus")
+export TORVANE_CORPUS
+for b in "$build"/bench/*/bench_*; do
+    [ -x "$b" ] && "$b"
+done
