@@ -1,6 +1,7 @@
 #include "mainUnit.h"
 
 #include "ErrorReport.h"
+#include "EditorConfig.h"
 #include "Errors.h"
 #include "FileDialogs.h"
 #include "PhpFormColours.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     dlgSave = saveDialog_.get();
 
     createHighlighter();
+    configureEditor(*editWindow);
     nameSeparators();
     shapeToolBar();
     createStatusPanels();

@@ -37,7 +37,8 @@ public:
         edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     }
     ~ModificationEventsOff() {
-        edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+        edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                            static_cast<unsigned long>(mask_));
     }
     ModificationEventsOff(const ModificationEventsOff&) = delete;
     ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
@@ -63,7 +64,7 @@ std::string TSynEditLines::Get(int index) const {
         return {};
     long start = edit_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index);
     long end = edit_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, index);
-    return edit_.rangeText(start, end);
+    return edit_.rangeText(start, end - edit_.heldBlanks_.heldOn(index));
 }
 
 void TSynEditLines::Set(int index, std::string_view text) {
@@ -93,7 +94,7 @@ void TSynEditLines::Clear() {
     noLines_ = true;
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
-    edit_.applyGutterWidths();
+    edit_.documentReset();
 }
 
 void TSynEditLines::LoadFromFile(const std::string& path) {
@@ -117,21 +118,30 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
     noLines_ = !result.hasLines;
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
-    edit_.applyGutterWidths();
+    edit_.documentReset();
 }
 
 void TSynEditLines::SaveToFile(const std::string& path) {
     torvane::AtomicFile file(path);
-    if (!noLines_) {
-        long length = edit_.bufferLength();
-        for (long from = 0; from < length; from += kWritePieceSize) {
-            long size = std::min(kWritePieceSize, length - from);
+    auto writeRange = [&](long from, long to) {
+        for (; from < to; from += kWritePieceSize) {
+            long size = std::min(kWritePieceSize, to - from);
             const char* piece = reinterpret_cast<const char*>(edit_.SendScintilla(
                 QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size));
             file.write(piece, static_cast<std::size_t>(size));
         }
+    };
+    if (!noLines_) {
+        // Blanks held apart at the end of the caret's line are not part of the text.
+        long at = 0;
+        for (auto [heldFrom, heldTo] : edit_.heldBlanks_.heldRanges()) {
+            writeRange(at, heldFrom);
+            at = heldTo;
+        }
+        writeRange(at, edit_.bufferLength());
         file.write("\n", 1);
     }
     file.commit();
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    edit_.changeBar_.saved();
 }

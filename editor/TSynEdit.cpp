@@ -1,6 +1,10 @@
 #include "TSynEdit.h"
 
+#include "BracketMatcher.h"
+#include "EditorCommands.h"
+#include "Gutter.h"
 #include "HighlighterBridge.h"
+#include "SmartEditing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,29 +27,219 @@ const char* const kBytesMime = "application/x-torvane-bytes";
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT |
-                                           SC_PERFORMED_USER | SC_PERFORMED_UNDO |
-                                           SC_PERFORMED_REDO | SC_MOD_CHANGEMARKER);
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER |
+                                           SC_PERFORMED_UNDO | SC_PERFORMED_REDO |
+                                           SC_MOD_CHANGEMARKER);
     setFocusPolicy(Qt::StrongFocus);
+    // Keys go through the editor's own bindings (Keystrokes), not Scintilla's key map.
+    SendScintilla(SCI_CLEARALLCMDKEYS);
+    // The caret may go past a line's end (clamped to one column past the longest line).
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
+    SendScintilla(SCI_SETTABWIDTH, smartedit::kTabWidth);
+    SendScintilla(SCI_SETUSETABS, 0UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_INDICSETSTYLE, editorcommands::kMarkupIndicator, INDIC_STRAIGHTBOX);
+    SendScintilla(SCI_INDICSETFORE, editorcommands::kMarkupIndicator, 0x00C0C0L);
+    SendScintilla(SCI_INDICSETALPHA, editorcommands::kMarkupIndicator, 90L);
+    SendScintilla(SCI_INDICSETUNDER, editorcommands::kMarkupIndicator, 1L);
+    brackets::setupStyle(*this);
+    SetInsertMode(true);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEdit::onModified);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (!(updated & SC_UPDATE_SELECTION))
+            return;
+        brackets::highlight(*this);
+        // Not from inside the notice: dropping held blanks edits the text.
+        if (heldBlanks_.heldRanges().size() > 0)
+            QTimer::singleShot(0, this, [this] { heldBlanks_.dropAway(); });
+    });
     SetColor(color_);
+    gutter::setup(*this);
     applyGutterWidths();
 }
 
 TSynEdit::~TSynEdit() = default;
 
-void TSynEdit::onModified(int, int type, const char*, int, int linesAdded, int, int, int, int,
-                          int) {
+void TSynEdit::onModified(int position, int type, const char* text, int length, int linesAdded, int,
+                          int, int, int, int) {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
     lines_.noLines_ = false;
+    longestLineStale_ = true;
+    if (type & SC_MOD_INSERTTEXT)
+        heldBlanks_.inserted(
+            position,
+            std::string_view(text ? text : "", text ? static_cast<std::size_t>(length) : 0),
+            linesAdded, (type & SC_PERFORMED_USER) != 0);
+    else
+        heldBlanks_.deleted(position, linesAdded);
+    if (silent_ == 0)
+        changeBar_.edited(position, linesAdded);
     if (linesAdded != 0)
         applyGutterWidths();
     if (silent_ == 0)
         emit OnChange();
 }
 
-long TSynEdit::bufferLength() const { return SendScintilla(SCI_GETLENGTH); }
+void TSynEdit::documentReset() {
+    changeBar_.reset();
+    heldBlanks_.reset();
+    for (int i = 0; i < gutter::kBookmarkCount; ++i)
+        SendScintilla(SCI_MARKERDELETEALL, i);
+    SendScintilla(SCI_SETINDICATORCURRENT, editorcommands::kMarkupIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, bufferLength());
+    markupWord_.clear();
+    longestLineStale_ = true;
+    applyGutterWidths();
+}
+
+std::string TSynEdit::storedRange(long from, long to) const {
+    std::string text;
+    long at = from;
+    for (auto [heldFrom, heldTo] : heldBlanks_.heldRanges()) {
+        if (heldTo <= at || heldFrom >= to)
+            continue;
+        text += rangeText(at, std::max(at, heldFrom));
+        at = std::max(at, heldTo);
+    }
+    text += rangeText(at, to);
+    return text;
+}
+
+void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
+    editorcommands::run(*this, command);
+    afterCaretMove();
+}
+
+void TSynEdit::afterCaretMove() {
+    heldBlanks_.dropAway();
+    clampCaret();
+    brackets::highlight(*this);
+}
+
+int TSynEdit::longestLineWidth() const {
+    if (longestLineStale_) {
+        long lines = SendScintilla(SCI_GETLINECOUNT);
+        long widest = 0;
+        for (long line = 0; line < lines; ++line) {
+            long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+            widest =
+                std::max(widest, SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end)));
+        }
+        longestLine_ = static_cast<int>(widest);
+        longestLineStale_ = false;
+    }
+    return longestLine_;
+}
+
+void TSynEdit::clampCaret() {
+    // Only a caret in virtual space can be past the longest line; measuring the text is
+    // left until then.
+    long caretVirtual = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    long anchorVirtual = SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0UL);
+    if (caretVirtual == 0 && anchorVirtual == 0)
+        return;
+    long limit = longestLineWidth(); // 0-based column one past the longest line
+    auto clampAt = [&](long position, long virtualSpace) {
+        long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(position));
+        return std::clamp(limit - column, 0L, virtualSpace);
+    };
+    long caret = SendScintilla(SCI_GETSELECTIONNCARET, 0UL);
+    long anchor = SendScintilla(SCI_GETSELECTIONNANCHOR, 0UL);
+    long newCaret = clampAt(caret, caretVirtual);
+    long newAnchor = clampAt(anchor, anchorVirtual);
+    if (newCaret != caretVirtual)
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, newCaret);
+    if (newAnchor != anchorVirtual)
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, newAnchor);
+}
+
+void TSynEdit::SetInsertMode(bool insert) {
+    insertMode_ = insert;
+    SendScintilla(SCI_SETOVERTYPE, insert ? 0UL : 1UL);
+    SendScintilla(SCI_SETCARETSTYLE, insert ? CARETSTYLE_LINE : CARETSTYLE_BLOCK);
+}
+
+void TSynEdit::SetSelectionMode(TSynSelectionMode mode) {
+    selectionMode_ = mode;
+    if (mode == TSynSelectionMode::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM)
+        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+}
+
+void TSynEdit::SetBookMark(int number, TPoint at) {
+    ClearBookMark(number);
+    long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
+    SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), number);
+    bookmarkColumns_[static_cast<std::size_t>(number)] = at.x;
+}
+
+bool TSynEdit::GetBookMark(int number, TPoint& at) const {
+    long line = SendScintilla(SCI_MARKERNEXT, 0UL, 1L << number);
+    if (line < 0)
+        return false;
+    at = {bookmarkColumns_[static_cast<std::size_t>(number)], static_cast<int>(line) + 1};
+    return true;
+}
+
+void TSynEdit::ClearBookMark(int number) {
+    SendScintilla(SCI_MARKERDELETEALL, number);
+}
+
+void TSynEdit::SetCaretXY(TPoint at) {
+    long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
+    SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+    SetCaretX(at.x);
+    clampCaret();
+}
+
+bool TSynEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // A bound key and plain typing belong to the editor; any other key with Ctrl or
+        // Alt is left to the window's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(e);
+        bool typing =
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (findKeystroke(shortCutOf(*key)) || typing)
+            e->accept();
+        else
+            e->ignore();
+        return true;
+    }
+    return QsciScintilla::event(e);
+}
+
+void TSynEdit::keyPressEvent(QKeyEvent* e) {
+    hideMousePointer();
+    if (const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(*e))) {
+        ExecuteCommand(stroke->command);
+        e->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+    afterCaretMove();
+}
+
+void TSynEdit::hideMousePointer() {
+    if (pointerHidden_)
+        return;
+    pointerBeforeHiding_ = viewport()->cursor();
+    viewport()->setCursor(Qt::BlankCursor);
+    pointerHidden_ = true;
+}
+
+void TSynEdit::mouseMoveEvent(QMouseEvent* e) {
+    if (pointerHidden_) {
+        viewport()->setCursor(pointerBeforeHiding_);
+        pointerHidden_ = false;
+    }
+    QsciScintilla::mouseMoveEvent(e);
+}
+
+long TSynEdit::bufferLength() const {
+    return SendScintilla(SCI_GETLENGTH);
+}
 
 std::string TSynEdit::rangeText(long from, long to) const {
     if (to <= from)
@@ -58,7 +253,7 @@ std::string TSynEdit::Text() const {
     if (lines_.noLines())
         return {};
     long length = bufferLength();
-    std::string text = rangeText(0, length);
+    std::string text = storedRange(0, length);
     text.push_back('\n');
     return text;
 }
@@ -77,9 +272,13 @@ TPoint TSynEdit::pointOf(long position) const {
     return {static_cast<int>(position - start + 1), static_cast<int>(line + 1)};
 }
 
-int TSynEdit::SelStart() const { return static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART)) + 1; }
+int TSynEdit::SelStart() const {
+    return static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART)) + 1;
+}
 
-int TSynEdit::SelEnd() const { return static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)) + 1; }
+int TSynEdit::SelEnd() const {
+    return static_cast<int>(SendScintilla(SCI_GETSELECTIONEND)) + 1;
+}
 
 void TSynEdit::SetSelStart(int offset) {
     long pos = std::clamp<long>(offset - 1, 0, bufferLength());
@@ -102,9 +301,13 @@ void TSynEdit::SetSelText(std::string_view text) {
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
 }
 
-TPoint TSynEdit::BlockBegin() const { return pointOf(SendScintilla(SCI_GETSELECTIONSTART)); }
+TPoint TSynEdit::BlockBegin() const {
+    return pointOf(SendScintilla(SCI_GETSELECTIONSTART));
+}
 
-TPoint TSynEdit::BlockEnd() const { return pointOf(SendScintilla(SCI_GETSELECTIONEND)); }
+TPoint TSynEdit::BlockEnd() const {
+    return pointOf(SendScintilla(SCI_GETSELECTIONEND));
+}
 
 int TSynEdit::CaretX() const {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
@@ -214,15 +417,22 @@ void TSynEdit::PasteFromClipboard() {
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
-void TSynEdit::Undo() { SendScintilla(SCI_UNDO); }
+void TSynEdit::Undo() {
+    SendScintilla(SCI_UNDO);
+}
 
-void TSynEdit::Redo() { SendScintilla(SCI_REDO); }
+void TSynEdit::Redo() {
+    SendScintilla(SCI_REDO);
+}
 
 void TSynEdit::SetColor(int color) {
     color_ = color;
+    // The caret is drawn in the background's inverse, so it shows on any background.
+    SendScintilla(SCI_SETCARETFORE, static_cast<unsigned long>(color ^ 0xFFFFFF));
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, static_cast<long>(color));
     for (int style = 0; style <= STYLE_DEFAULT - 1; ++style)
-        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), static_cast<long>(color));
+        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style),
+                      static_cast<long>(color));
     if (bridge_)
         bridge_->applyAttributes();
     viewport()->update();
@@ -241,16 +451,7 @@ void TSynEdit::SetGutterVisible(bool visible) {
 }
 
 void TSynEdit::applyGutterWidths() {
-    // Line numbers: at least two digits, widening as the line count needs more.
-    int digits = std::max(2, static_cast<int>(std::to_string(lines_.Count()).size()));
-    int width = gutterVisible_ ? static_cast<int>(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER,
-                                                                std::string(digits, '9').c_str())) +
-                                     1
-                               : 0;
-    SendScintilla(SCI_SETMARGINTYPEN, 0UL, static_cast<long>(SC_MARGIN_NUMBER));
-    SendScintilla(SCI_SETMARGINWIDTHN, 0UL, static_cast<long>(width));
-    for (unsigned long margin = 1; margin < 5; ++margin)
-        SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+    gutter::applyWidths(*this, gutterVisible_);
 }
 
 void TSynEdit::mousePressEvent(QMouseEvent* e) {
@@ -260,6 +461,7 @@ void TSynEdit::mousePressEvent(QMouseEvent* e) {
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent* e) {
     QsciScintilla::mouseReleaseEvent(e);
+    afterCaretMove();
     if (e->button() == Qt::LeftButton && clickStarted_) {
         clickStarted_ = false;
         emit OnClick();

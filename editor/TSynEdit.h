@@ -7,10 +7,16 @@
 // Positions: a TPoint is (column, line), both from 1, columns in bytes of the line.
 // SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
 
+#include "ChangeBar.h"
+#include "Keystrokes.h"
 #include "SynEditLines.h"
+#include "TrailingBlanks.h"
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QCursor>
+
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +31,9 @@ struct TPoint {
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+// How Sel... moves extend the selection.
+enum class TSynSelectionMode { Normal, Column, Line };
+
 class TSynEdit : public QsciScintilla {
     Q_OBJECT
 public:
@@ -34,7 +43,8 @@ public:
     TSynEditLines& Lines() { return lines_; }
     const TSynEditLines& Lines() const { return lines_; }
 
-    // All lines, each followed by LF.
+    // All lines, each followed by LF. Blanks typed at the end of the caret's line are
+    // not part of it until the caret stays elsewhere (see TrailingBlanks).
     std::string Text() const;
 
     int SelStart() const;
@@ -75,6 +85,38 @@ public:
     TSynCustomHighlighter* Highlighter() const { return highlighter_; }
     HighlighterBridge* highlighterBridge() const { return bridge_.get(); }
 
+    // Runs an editor command as its key binding would.
+    void ExecuteCommand(TSynEditorCommand command);
+
+    // Insert mode (vertical line caret) or overwrite mode (block caret).
+    bool InsertMode() const { return insertMode_; }
+    void SetInsertMode(bool insert);
+
+    TSynSelectionMode SelectionMode() const { return selectionMode_; }
+    void SetSelectionMode(TSynSelectionMode mode);
+
+    // Bookmarks 0-9: a place in the text, drawn as a numbered mark in the gutter. The
+    // mark moves with its line; the column is kept as set.
+    void SetBookMark(int number, TPoint at);
+    bool GetBookMark(int number, TPoint& at) const;
+    void ClearBookMark(int number);
+
+    // Caret to (column, line); the column is a display column and may lie past the line's end.
+    void SetCaretXY(TPoint at);
+
+    // The word whose occurrences are marked (EcToggleMarkupWord); empty for none.
+    const std::string& MarkupWord() const { return markupWord_; }
+    void SetMarkupWord(std::string word) { markupWord_ = std::move(word); }
+
+    const ChangeBar& changeBar() const { return changeBar_; }
+    const TrailingBlanks& trailingBlanks() const { return heldBlanks_; }
+
+    // Display width of the longest line (columns); the caret may go one column past it.
+    int longestLineWidth() const;
+
+    // Bytes of the buffer in [from, to), as they are (held blanks included).
+    std::string byteRange(long from, long to) const { return rangeText(from, to); }
+
     // Shows or hides the whole left gutter.
     bool GutterVisible() const { return gutterVisible_; }
     void SetGutterVisible(bool visible);
@@ -99,6 +141,9 @@ signals:
     void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -111,14 +156,23 @@ private:
     friend class TSynEditLines;
     friend class ChangeSilencer;
 
-    void onModified(int position, int type, const char* text, int length, int linesAdded,
-                    int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
+    void onModified(int position, int type, const char* text, int length, int linesAdded, int line,
+                    int foldNow, int foldPrev, int token, int annotationLinesAdded);
     std::string rangeText(long from, long to) const;
     std::string selectedBytes() const;
     void applyGutterWidths();
+    // After a command or a click: drops held blanks left behind, keeps the caret within
+    // one column past the longest line, shows the caret's bracket pair.
+    void afterCaretMove();
+    void clampCaret();
+    // The text was loaded or cleared: no changed lines, held blanks, bookmarks or markup.
+    void documentReset();
+    // Bytes of [from, to) without the held blanks.
+    std::string storedRange(long from, long to) const;
+    void hideMousePointer();
 
     TSynEditLines lines_;
-    int silent_ = 0;   // > 0 while clearing or loading: no change events
+    int silent_ = 0; // > 0 while clearing or loading: no change events
     int color_ = 0xFFFFFF;
     int fontColor_ = 0x000000;
     TSynCustomHighlighter* highlighter_ = nullptr;
@@ -126,6 +180,16 @@ private:
     bool gutterVisible_ = true;
     bool clickStarted_ = false;
     QMenu* popupMenu_ = nullptr;
+    ChangeBar changeBar_{*this};
+    TrailingBlanks heldBlanks_{*this};
+    bool insertMode_ = true;
+    TSynSelectionMode selectionMode_ = TSynSelectionMode::Normal;
+    std::array<int, 10> bookmarkColumns_{};
+    std::string markupWord_;
+    mutable int longestLine_ = 0;
+    mutable bool longestLineStale_ = true;
+    bool pointerHidden_ = false;
+    QCursor pointerBeforeHiding_;
 };
 
 // Silences change events while alive (clear, load).

@@ -179,11 +179,11 @@ TEST_F(WindowTest, CaretPositionOnClickAndKeyReleaseOnly) {
     TSynEdit* edit = form->editWindow;
     QTest::keyClick(edit, Qt::Key_End);
     EXPECT_EQ(panel(0), "Line 1, Column 11") << "a tab counts its display width";
-    QTest::keyClick(edit, Qt::Key_Down);
-    EXPECT_EQ(panel(0), "Line 2, Column 4");
+    QTest::keyClick(edit, Qt::Key_Down); // the column is kept past the shorter line's end
+    EXPECT_EQ(panel(0), "Line 2, Column 11");
 
     edit->SetSelStart(1); // moved by a command, not by a key or click
-    EXPECT_EQ(panel(0), "Line 2, Column 4");
+    EXPECT_EQ(panel(0), "Line 2, Column 11");
     QTest::keyRelease(edit, Qt::Key_Shift); // a modifier alone rewrites it
     EXPECT_EQ(panel(0), "Line 1, Column 1");
 

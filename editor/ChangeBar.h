@@ -1,0 +1,33 @@
+#pragma once
+// The change bar: which lines were changed by editing since the text was loaded or
+// cleared, and whether those changes have been saved since.
+//
+// A line touched by an edit (typing, deleting, pasting, undo, ...) gets the "modified"
+// mark; saving turns every modified mark into "saved"; a later edit of a saved line
+// makes it modified again. Loading and clearing remove all marks. The marks are editor
+// markers, so they move with their lines as lines are inserted or deleted above them.
+
+class TSynEdit;
+
+class ChangeBar {
+public:
+    enum class State { Unchanged, Modified, Saved };
+
+    explicit ChangeBar(TSynEdit& edit) : edit_(edit) {}
+
+    // An edit inserted or deleted text at byte `position`, adding `linesAdded` lines
+    // (negative when lines were removed). Call after the buffer changed.
+    void edited(long position, long linesAdded);
+
+    // The text was saved: modified lines become saved lines.
+    void saved();
+
+    // The text was loaded or cleared: no line is changed.
+    void reset();
+
+    // State of line `line` (0-based).
+    State state(long line) const;
+
+private:
+    TSynEdit& edit_;
+};

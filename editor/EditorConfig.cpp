@@ -1,0 +1,62 @@
+#include "EditorConfig.h"
+
+#include "Gutter.h"
+#include "HighlighterBridge.h"
+#include "TSynEdit.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QPalette>
+
+using Base = QsciScintillaBase;
+
+namespace {
+
+int bgr(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+void setFont(TSynEdit& edit) {
+    QFont font(QString::fromLatin1(editorconfig::kFontName));
+    font.setPixelSize(editorconfig::kFontPixelHeight);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    // The font actually found ("Courier New" or its metric twin, Liberation Mono).
+    QByteArray family = QFontInfo(font).family().toUtf8();
+    // Scintilla sizes fonts in points: the pixel height at the screen's resolution.
+    double points = editorconfig::kFontPixelHeight * 72.0 / edit.logicalDpiY();
+    edit.SendScintilla(Base::SCI_STYLESETFONT, Base::STYLE_DEFAULT, family.constData());
+    edit.SendScintilla(
+        Base::SCI_STYLESETSIZEFRACTIONAL, Base::STYLE_DEFAULT,
+        static_cast<long>(points * static_cast<int>(Base::SC_FONT_SIZE_MULTIPLIER) + 0.5));
+    edit.SendScintilla(Base::SCI_STYLESETFORE, Base::STYLE_DEFAULT, edit.FontColor());
+    // Every style starts from the default; colours are applied again below.
+    edit.SendScintilla(Base::SCI_STYLECLEARALL);
+}
+
+} // namespace
+
+void configureEditor(TSynEdit& edit) {
+    setFont(edit);
+    edit.SetColor(editorconfig::kBackground); // repaints the highlighter's styles too
+
+    edit.SendScintilla(Base::SCI_SETEDGEMODE, Base::EDGE_LINE);
+    edit.SendScintilla(Base::SCI_SETEDGECOLUMN, editorconfig::kRightEdge);
+    edit.SendScintilla(Base::SCI_SETEDGECOLOUR, editorconfig::kRightEdgeColor);
+
+    // Selected text in the system's selection colours; the caret's line not highlighted.
+    QPalette palette = QApplication::palette();
+    edit.SendScintilla(Base::SCI_SETSELFORE, 1UL, bgr(palette.color(QPalette::HighlightedText)));
+    edit.SendScintilla(Base::SCI_SETSELBACK, 1UL, bgr(palette.color(QPalette::Highlight)));
+    edit.SendScintilla(Base::SCI_SETCARETLINEVISIBLE, 0UL);
+
+    edit.SendScintilla(Base::SCI_SETHSCROLLBAR, 1UL);
+    edit.SendScintilla(Base::SCI_SETVSCROLLBAR, 1UL);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    edit.setCursor(Qt::IBeamCursor);
+    gutter::setup(edit); // after the font: the bookmark marks follow the line height
+    edit.SetGutterVisible(edit.GutterVisible());
+}

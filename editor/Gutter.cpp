@@ -1,0 +1,110 @@
+#include "Gutter.h"
+
+#include "TSynEdit.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <string>
+
+namespace gutter {
+namespace {
+
+using Base = QsciScintillaBase;
+
+int bgr(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+long send(TSynEdit& edit, unsigned int message, unsigned long w = 0, long l = 0) {
+    return edit.SendScintilla(message, w, l);
+}
+
+// A bookmark: its digit in a small framed box, sized to the marks part.
+QImage bookmarkImage(int digit, int lineHeight) {
+    int side = std::clamp(lineHeight - 2, 9, kMarksWidth - 6);
+    QImage image(side + 2, side, QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(QColor(0xFF, 0xF4, 0xB0));
+    p.drawRoundedRect(QRectF(0.5, 0.5, side + 1, side - 1), 2, 2);
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(7, side - 3));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, side + 2, side), Qt::AlignCenter, QString::number(digit));
+    return image;
+}
+
+} // namespace
+
+int buttonFaceColor() {
+    return bgr(QApplication::palette().color(QPalette::Button));
+}
+
+void setup(TSynEdit& edit) {
+    int face = buttonFaceColor();
+    send(edit, Base::SCI_SETMARGINS, Count);
+    struct Part {
+        Margin margin;
+        int type;
+        int mask;
+        int back;
+    } parts[] = {
+        {Marks, Base::SC_MARGIN_COLOUR, (1 << kBookmarkCount) - 1, face},
+        {LineNumbers, Base::SC_MARGIN_NUMBER, 0, face},
+        {Changes, Base::SC_MARGIN_COLOUR, (1 << kModifiedMarker) | (1 << kSavedMarker), face},
+        {SeparatorLight, Base::SC_MARGIN_COLOUR, 0, kWhite},
+        {SeparatorDark, Base::SC_MARGIN_COLOUR, 0, kGray},
+        {Folding, Base::SC_MARGIN_SYMBOL, static_cast<int>(Base::SC_MASK_FOLDERS), face},
+    };
+    for (const Part& part : parts) {
+        send(edit, Base::SCI_SETMARGINTYPEN, part.margin, part.type);
+        send(edit, Base::SCI_SETMARGINMASKN, part.margin, part.mask);
+        send(edit, Base::SCI_SETMARGINBACKN, part.margin, part.back);
+        send(edit, Base::SCI_SETMARGINSENSITIVEN, part.margin, 0);
+    }
+    // Line numbers on the button face, in the editor font's colour.
+    send(edit, Base::SCI_STYLESETBACK, Base::STYLE_LINENUMBER, face);
+    send(edit, Base::SCI_STYLESETFORE, Base::STYLE_LINENUMBER, edit.FontColor());
+    send(edit, Base::SCI_SETFOLDMARGINCOLOUR, 1, face);
+    send(edit, Base::SCI_SETFOLDMARGINHICOLOUR, 1, face);
+
+    int lineHeight = static_cast<int>(send(edit, Base::SCI_TEXTHEIGHT, 0));
+    for (int i = 0; i < kBookmarkCount; ++i)
+        edit.markerDefine(bookmarkImage(i, lineHeight), i);
+    for (auto [marker, color] :
+         {std::pair{kModifiedMarker, kModifiedColor}, std::pair{kSavedMarker, kSavedColor}}) {
+        send(edit, Base::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
+             Base::SC_MARK_FULLRECT);
+        send(edit, Base::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), color);
+        send(edit, Base::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), color);
+    }
+}
+
+int lineNumberWidth(TSynEdit& edit) {
+    int digits = std::max(2, static_cast<int>(std::to_string(edit.Lines().Count()).size()));
+    std::string nines(static_cast<std::size_t>(digits), '9');
+    return static_cast<int>(
+               edit.SendScintilla(Base::SCI_TEXTWIDTH, Base::STYLE_LINENUMBER, nines.c_str())) +
+           1;
+}
+
+void applyWidths(TSynEdit& edit, bool visible) {
+    int lineHeight = static_cast<int>(send(edit, Base::SCI_TEXTHEIGHT, 0));
+    int widths[Count] = {kMarksWidth,         lineNumberWidth(edit),
+                         kChangesWidth,       kSeparatorWidth / 2,
+                         kSeparatorWidth / 2, std::clamp(lineHeight - 1, 5, 10)};
+    for (int margin = 0; margin < Count; ++margin)
+        send(edit, Base::SCI_SETMARGINWIDTHN, static_cast<unsigned long>(margin),
+             visible ? widths[margin] : 0);
+}
+
+} // namespace gutter

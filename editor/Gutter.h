@@ -1,0 +1,47 @@
+#pragma once
+// The editor's left gutter: five parts, left to right, shown or hidden together.
+//
+//   marks        24 px   bookmarks 0-9 as numbered marks
+//   line numbers digits x character width + 1, at least two digits, every line numbered
+//   change bar    4 px   lines changed since load (yellow) or changed and saved (green)
+//   separator     2 px   a white and a gray column
+//   fold column  line height - 1, kept within 5..10 px; no marks (there are no folds)
+//
+// Widths are pixels at 96 dots per inch. Each part is one (the separator two) of the
+// editor's margins; markers carry the marks.
+
+class TSynEdit;
+
+namespace gutter {
+
+// Margins, left to right.
+enum Margin : int { Marks, LineNumbers, Changes, SeparatorLight, SeparatorDark, Folding, Count };
+
+// Marker numbers: bookmark i is marker i; the change bar uses two more.
+constexpr int kBookmarkCount = 10;
+constexpr int kModifiedMarker = 10;
+constexpr int kSavedMarker = 11;
+
+constexpr int kMarksWidth = 24;
+constexpr int kChangesWidth = 4;
+constexpr int kSeparatorWidth = 2;
+
+// Colours as 0x00BBGGRR.
+constexpr int kModifiedColor = 59900; // #FCE900
+constexpr int kSavedColor = 0x008000; // clGreen
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kGray = 0x808080;
+
+// Defines the margins, their colours and the markers. Call once, after the font is set.
+void setup(TSynEdit& edit);
+
+// Sets every part's width for the current line count and font; all 0 when hidden.
+void applyWidths(TSynEdit& edit, bool visible);
+
+// Width of the line number part: digits x character width + 1.
+int lineNumberWidth(TSynEdit& edit);
+
+// The system's button face colour as 0x00BBGGRR.
+int buttonFaceColor();
+
+} // namespace gutter
