@@ -1,0 +1,241 @@
+// The PHP highlighter driving the real editor widget through the bridge: style bytes per
+// token kind, line state carried between lines, lazy restyling, attribute looks.
+
+#include "HighlighterBridge.h"
+#include "PhpFormColours.h"
+#include "SynHighlighterPHP.h"
+#include "TSynEdit.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+using K = PhpTokenKind;
+
+// An editor showing the PHP highlighter with the main window's colours. The highlighter's
+// Enabled stays false, as on the main window's form: it colours all the same.
+class HighlighterBridgeTest : public ::testing::Test {
+protected:
+    HighlighterBridgeTest() {
+        applyFormColours(hl);
+        edit.SetHighlighter(&hl);
+        edit.resize(600, 400);
+        edit.show();
+    }
+    void load(const std::string& text) {
+        std::string path = dir.filePath("doc.php").toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        edit.Lines().LoadFromFile(path);
+    }
+    long send(unsigned int msg, unsigned long w = 0, long l = 0) {
+        return edit.SendScintilla(msg, w, l);
+    }
+    // Paints as the screen would: the control asks for the styles of what it shows.
+    void paint() { edit.grab(); }
+    void styleAll() { send(Sci::SCI_COLOURISE, 0, -1); }
+    int styleAt(int column, int line) { // 1-based, bytes
+        return static_cast<int>(send(Sci::SCI_GETSTYLEAT, edit.positionOf({column, line})));
+    }
+    // The style byte of every byte of line `line` (1-based).
+    std::string lineStyles(int line) {
+        std::string styles;
+        long from = send(Sci::SCI_POSITIONFROMLINE, line - 1);
+        long to = send(Sci::SCI_GETLINEENDPOSITION, line - 1);
+        for (long p = from; p < to; ++p)
+            styles += static_cast<char>('a' + send(Sci::SCI_GETSTYLEAT, p));
+        return styles;
+    }
+    long indicatorsAt(int column, int line) {
+        return send(Sci::SCI_INDICATORALLONFOR, edit.positionOf({column, line}));
+    }
+
+    QTemporaryDir dir;
+    TSynPHPSyn hl;
+    TSynEdit edit;
+};
+
+int style(K kind) {
+    return HighlighterBridge::styleOf(static_cast<int>(kind));
+}
+
+} // namespace
+
+TEST_F(HighlighterBridgeTest, EveryByteTakesTheStyleOfItsTokenKind) {
+    const std::vector<std::string> lines = {
+        "<?php // a comment",
+        "function f($x) { return @$x + 12.5 * 'it\\'s'; }",
+        "$s = \"sum $total done\"; \\Ns\\call(`ls`); # hash",
+        "/* opens",
+        "still comment */ $after = \"open",
+        "string goes on\";",
+        "",
+        "echo 'héllo';",
+    };
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    load(text);
+    styleAll();
+
+    // Every token of every line, scanned by a highlighter of its own, against the styles.
+    TSynPHPSyn reference;
+    std::intptr_t state = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        reference.SetLineState(state);
+        reference.StartLine(lines[i].c_str(), static_cast<std::int32_t>(lines[i].size()),
+                            static_cast<std::int32_t>(i));
+        for (; !reference.AtLineEnd(); reference.NextToken())
+            for (int b = 0; b < static_cast<int>(reference.TokenText().size()); ++b)
+                ASSERT_EQ(styleAt(reference.TokenStart() + b + 1, static_cast<int>(i) + 1),
+                          HighlighterBridge::styleOf(reference.TokenKind()))
+                    << "line " << i + 1 << " \"" << lines[i] << "\" byte "
+                    << reference.TokenStart() + b << " token \"" << reference.TokenText() << "\"";
+        state = reference.LineState();
+        EXPECT_EQ(send(Sci::SCI_GETLINESTATE, i), state) << "line " << i + 1;
+    }
+
+    struct {
+        int column, line;
+        K kind;
+    } spots[] = {{7, 1, K::Comment},        {1, 2, K::Key},
+                 {10, 2, K::Identifier},    {12, 2, K::Variable},
+                 {25, 2, K::InvalidSymbol}, {31, 2, K::Number},
+                 {1, 4, K::Comment},        {1, 5, K::Comment},
+                 {18, 5, K::Variable},      {1, 6, K::String},
+                 {11, 3, K::Variable},       {25, 3, K::Unclassified}};
+    for (const auto& s : spots)
+        EXPECT_EQ(styleAt(s.column, s.line), style(s.kind))
+            << "line " << s.line << " column " << s.column << ": " << lines[s.line - 1];
+}
+
+TEST_F(HighlighterBridgeTest, BlockCommentCarriesOverLinesAndClosingItRestylesThem) {
+    load("/* open\n$a = 1;\n$b = 2;\necho $a;\n");
+    paint();
+    for (int line = 2; line <= 4; ++line)
+        EXPECT_EQ(styleAt(1, line), style(K::Comment)) << "line " << line;
+
+    edit.ReplaceRange({8, 1}, {8, 1}, " */");
+    paint();
+    EXPECT_EQ(lineStyles(1), std::string(10, 'a')) << "the comment itself";
+    for (int line = 2; line <= 3; ++line)
+        EXPECT_EQ(styleAt(1, line), style(K::Variable)) << "line " << line;
+    EXPECT_EQ(styleAt(1, 4), style(K::Key));
+    EXPECT_EQ(send(Sci::SCI_GETLINESTATE, 0), static_cast<long>(PhpScanState::Normal));
+
+    edit.Undo();
+    paint();
+    EXPECT_EQ(styleAt(1, 4), style(K::Comment)) << "reopened by undo";
+}
+
+TEST_F(HighlighterBridgeTest, CommentOpenerAtTheTopOfAMillionLinesRestylesOnlyTheShownLines) {
+    std::string text;
+    for (int i = 0; i < 1'000'000; ++i)
+        text += "$v = " + std::to_string(i) + "; // line\n";
+    load(text);
+    paint();
+    HighlighterBridge& bridge = *edit.highlighterBridge();
+    const std::uint64_t shown = bridge.linesScanned();
+    ASSERT_GT(shown, 5u);
+    ASSERT_LT(shown, 200u) << "a first paint styles what is shown";
+    std::vector<std::string> before;
+    for (int line = 1; line <= 20; ++line)
+        before.push_back(lineStyles(line));
+
+    edit.InsertAtCaret("/*");
+    paint();
+    const std::uint64_t opened = bridge.linesScanned() - shown;
+    EXPECT_LE(opened, shown + 2) << "typing restyles what is shown, not the document";
+    RecordProperty("linesShown", static_cast<int>(shown));
+    RecordProperty("linesScannedForOpener", static_cast<int>(opened));
+    for (int line = 2; line <= 20; ++line)
+        EXPECT_EQ(lineStyles(line), std::string(before[line - 1].size(), 'a')) << "line " << line;
+
+    edit.ReplaceRange({1, 1}, {3, 1}, "");
+    paint();
+    EXPECT_LE(bridge.linesScanned() - shown - opened, shown + 2);
+    for (int line = 1; line <= 20; ++line)
+        EXPECT_EQ(lineStyles(line), before[line - 1]) << "line " << line;
+}
+
+TEST_F(HighlighterBridgeTest, AttributeChangesApplyAtOnceAndClNoneIsTheEditorsColour) {
+    load("// c\n$x = foo;\n");
+    styleAll();
+    const unsigned long comment = static_cast<unsigned long>(style(K::Comment));
+    const unsigned long identifier = static_cast<unsigned long>(style(K::Identifier));
+
+    hl.CommentAttri()->SetForeground(0x123456);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, comment), 0x123456);
+    hl.CommentAttri()->SetBackground(0x0000AA);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, comment), 0x0000AA);
+    EXPECT_TRUE(send(Sci::SCI_STYLEGETITALIC, comment)) << "comments are italic";
+    hl.KeyAttri()->SetStyle({fsUnderline});
+    const unsigned long key = static_cast<unsigned long>(style(K::Key));
+    EXPECT_TRUE(send(Sci::SCI_STYLEGETUNDERLINE, key));
+    EXPECT_LT(send(Sci::SCI_STYLEGETWEIGHT, key), Sci::SC_WEIGHT_BOLD) << "no longer bold";
+
+    // clNone: the editor's own colours, following the editor when it changes.
+    hl.IdentifierAttri()->SetForeground(clNone);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, identifier), edit.FontColor());
+    edit.SetColor(0x203040);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, identifier), 0x203040);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, comment), 0x0000AA) << "an own background stays";
+
+    // A reset of every style to the default one, then the editor's colour: the looks return,
+    // with the default style's font.
+    send(Sci::SCI_STYLESETSIZEFRACTIONAL, Sci::STYLE_DEFAULT, 1300);
+    send(Sci::SCI_STYLECLEARALL);
+    edit.SetColor(0x203040);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, comment), 0x123456);
+    EXPECT_TRUE(send(Sci::SCI_STYLEGETITALIC, comment));
+    EXPECT_EQ(send(Sci::SCI_STYLEGETSIZEFRACTIONAL, comment), 1300);
+    hl.CommentAttri()->SetStyle({});
+    EXPECT_FALSE(send(Sci::SCI_STYLEGETITALIC, comment));
+    EXPECT_EQ(send(Sci::SCI_STYLEGETSIZEFRACTIONAL, comment), 1300);
+}
+
+TEST_F(HighlighterBridgeTest, FramesAndStrikeOutAreIndicatorsOnTheirTokens) {
+    load("// note\necho $x;\n");
+    paint();
+    EXPECT_EQ(indicatorsAt(1, 2), 0) << "no frame while the frame colour is clNone";
+
+    struct Case {
+        TSynFrameEdges edges;
+        TSynLineStyle line;
+        int shape;
+    } cases[] = {{sfeAround, slsSolid, Sci::INDIC_BOX},
+                 {sfeBottom, slsDashed, Sci::INDIC_DASH},
+                 {sfeBottom, slsWaved, Sci::INDIC_SQUIGGLE},
+                 {sfeLeft, slsSolid, Sci::INDIC_POINT}};
+    for (const Case& c : cases) {
+        hl.KeyAttri()->SetFrameColor(clRed);
+        hl.KeyAttri()->SetFrameEdges(c.edges);
+        hl.KeyAttri()->SetFrameStyle(c.line);
+        paint();
+        const long on = indicatorsAt(1, 2);
+        ASSERT_NE(on, 0) << "edges " << c.edges << " style " << c.line;
+        const int indicator = __builtin_ctzl(static_cast<unsigned long>(on));
+        EXPECT_EQ(send(Sci::SCI_INDICGETSTYLE, indicator), c.shape) << "edges " << c.edges;
+        EXPECT_EQ(send(Sci::SCI_INDICGETFORE, indicator), clRed);
+        EXPECT_EQ(indicatorsAt(4, 2), on) << "over the whole keyword";
+        EXPECT_EQ(indicatorsAt(6, 2), 0) << "not on the next token";
+    }
+    hl.KeyAttri()->SetFrameEdges(sfeNone);
+    paint();
+    EXPECT_EQ(indicatorsAt(1, 2), 0) << "sfeNone draws no frame";
+
+    hl.CommentAttri()->SetStyle({fsItalic, fsStrikeOut});
+    paint();
+    const long strike = indicatorsAt(3, 1);
+    ASSERT_NE(strike, 0);
+    EXPECT_EQ(send(Sci::SCI_INDICGETSTYLE, __builtin_ctzl(static_cast<unsigned long>(strike))),
+              Sci::INDIC_STRIKE);
+    edit.ReplaceRange({1, 2}, {1, 2}, "// ");
+    paint();
+    EXPECT_NE(indicatorsAt(1, 2), 0) << "a line turned comment is struck out as it is restyled";
+}
