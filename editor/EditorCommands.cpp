@@ -140,6 +140,11 @@ void toggleMarkupWord(TSynEdit& e) {
     }
 }
 
+// The whole text, caret at its end.
+void selectAll(TSynEdit& e) {
+    send(e, Base::SCI_SETSEL, 0, e.bufferLength());
+}
+
 void matchBracket(TSynEdit& e) {
     brackets::Pair pair = brackets::atCaret(e);
     if (pair.found())
@@ -198,7 +203,7 @@ constexpr std::array<std::pair<TSynEditorCommand, Command>, kCount> kCommands{{
     {ecUndo, [](TSynEdit& e) { e.Undo(); }},
     {ecRedo, [](TSynEdit& e) { e.Redo(); }},
     {ecLineBreak, smartedit::lineBreak},
-    {ecSelectAll, plain<Base::SCI_SELECTALL>},
+    {ecSelectAll, selectAll},
     {ecBlockIndent, [](TSynEdit& e) { smartedit::blockIndent(e, smartedit::kBlockIndent); }},
     {ecInsertLine, smartedit::insertLine},
     {ecDeleteWord, plain<Base::SCI_DELWORDRIGHT>},

@@ -1,5 +1,6 @@
 #include "EditorConfig.h"
 
+#include "BracketMatcher.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
 #include "TSynEdit.h"
@@ -40,6 +41,7 @@ void setFont(TSynEdit& edit) {
 void configureEditor(TSynEdit& edit) {
     setFont(edit);
     edit.SetColor(editorconfig::kBackground); // repaints the highlighter's styles too
+    brackets::setupStyle(edit);
 
     edit.SendScintilla(Base::SCI_SETEDGEMODE, Base::EDGE_LINE);
     edit.SendScintilla(Base::SCI_SETEDGECOLUMN, editorconfig::kRightEdge);

@@ -191,6 +191,7 @@ void TSynEdit::SetCaretXY(TPoint at) {
     SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
     SetCaretX(at.x);
     clampCaret();
+    SendScintilla(SCI_CHOOSECARETX);
 }
 
 bool TSynEdit::event(QEvent* e) {

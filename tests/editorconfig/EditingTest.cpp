@@ -1,0 +1,179 @@
+// Editing behaviour that follows from the editor's settings: smart Tab, auto-indent,
+// trailing blanks held apart, the caret clamp, undo groups, bracket pairs.
+
+#include "BracketMatcher.h"
+#include "EditorFixture.h"
+#include "SynHighlighterPHP.h"
+
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST_F(EditorTest, TabAdvancesToTheNextWordAboveOrTheNextTabStop) {
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* after; // the buffer: blanks typed at a line end are still in it
+        int caretX;
+    } cases[] = {
+        {"first line: next tab stop", "ab|c", "ab      |c", 9},
+        {"second tab stop", "abcdefghij|", "abcdefghij      |", 17},
+        {"only shorter lines above", "ab\nabc|", "ab\nabc     |", 9},
+        {"under a longer line: the next word's start", "foo   bar\nx|", "foo   bar\nx     |", 7},
+        {"at a word: its rest and the blanks", "if (a)  return\n|x", "if (a)  return\n   |x", 4},
+        {"a shorter line between is passed over", "a   b   c\nab\nxy|", "a   b   c\nab\nxy  |", 5},
+        {"a word ending the line above: one column on", "abc\n  |", "abc\n   |", 4},
+        {"a selection is replaced, not indented", "a^bcd|ef\ngh", "a       |ef\ngh", 9},
+    };
+    for (const Case& c : cases) {
+        load(c.before);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(state(), c.after) << c.what;
+        EXPECT_EQ(edit.CaretX(), c.caretX) << c.what;
+    }
+    // One undo step takes the whole Tab back, the selection's deletion included.
+    load("a^bcd|ef");
+    key(Qt::Key_Tab);
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "abcdef\n");
+}
+
+TEST_F(EditorTest, EnterIndentsLikeTheNearestNonEmptyLineAbove) {
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"    foo|", "    foo\n    |"}, {"  a\n\n|", "  a\n\n  |"},
+        {"\tx|", "\tx\n        |"}, // a tab's width, written as blanks
+        {"  ab|cd", "  ab\n  |cd"},     {"|  ab", "\n|  ab"},
+    };
+    for (const Case& c : cases) {
+        load(c.before);
+        key(Qt::Key_Return);
+        EXPECT_EQ(state(), c.after) << "on \"" << c.before << "\"";
+    }
+}
+
+TEST_F(EditorTest, BlanksTypedAtALineEndStayOutOfTheStoredText) {
+    load("abc\nxyz|");
+    type("  ");
+    EXPECT_EQ(edit.Text(), "abc\nxyz\n") << "held apart while the caret is on the line";
+    EXPECT_EQ(edit.Lines()[1], "xyz");
+    EXPECT_EQ(edit.SelStart(), 10) << "the caret counts them";
+    std::string path = dir.filePath("saved").toStdString();
+    edit.Lines().SaveToFile(path);
+    EXPECT_EQ(readFile(path), "abc\nxyz\n") << "saved without them";
+
+    type("!");
+    EXPECT_EQ(edit.Text(), "abc\nxyz  !\n") << "text after them makes them part of the line";
+
+    type(" ");
+    key(Qt::Key_Up);
+    EXPECT_EQ(state(), "abc~~~|\nxyz  !") << "dropped once the caret leaves the line";
+
+    // Blanks a loaded line ends with are the line's own.
+    load("ab  \n|cd");
+    key(Qt::Key_Up);
+    key(Qt::Key_Down);
+    EXPECT_EQ(edit.Text(), "ab  \ncd\n");
+
+    // Undo puts dropped blanks back as stored text, and redo still works after that.
+    load("ab|\ncd");
+    type(" ");
+    key(Qt::Key_Down);
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "ab \ncd\n");
+}
+
+TEST_F(EditorTest, CaretStaysWithinOneColumnPastTheLongestLine) {
+    load("0123456789\nab|\n\tc");
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(edit.CaretX(), 11);
+    EXPECT_EQ(edit.CaretY(), 2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(edit.CaretX(), 11) << "kept past the end of the tab line too";
+    key(Qt::Key_End);
+    EXPECT_EQ(edit.CaretX(), 10);
+    edit.SetCaretXY({40, 1});
+    EXPECT_EQ(edit.CaretX(), 11);
+
+    // Typing past a line's end fills the gap with blanks.
+    load("0123456789\nab|");
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    type("x");
+    EXPECT_EQ(edit.Text(), "0123456789\nab  x\n");
+}
+
+TEST_F(EditorTest, TypingReplacesTheSelectionAndUndoGoesByGroups) {
+    load("one ^two| three");
+    type("2");
+    EXPECT_EQ(state(), "one 2| three");
+    type("22");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(edit.Text(), "one 2 three\n");
+    edit.Undo(); // the two deletions
+    EXPECT_EQ(edit.Text(), "one 222 three\n");
+    edit.Undo(); // the two characters typed after the first
+    EXPECT_EQ(edit.Text(), "one 2 three\n");
+    edit.Undo(); // the selection replaced by the first
+    EXPECT_EQ(edit.Text(), "one two three\n");
+
+    key(Qt::Key_Insert); // overwrite mode
+    edit.SetSelStart(1);
+    type("ONE");
+    EXPECT_EQ(edit.Text(), "ONE two three\n");
+    key(Qt::Key_Insert);
+    type("!");
+    EXPECT_EQ(edit.Text(), "ONE! two three\n");
+}
+
+class BracketTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        edit.SetHighlighter(&php);
+    }
+    void TearDown() override { edit.SetHighlighter(nullptr); }
+    TSynPHPSyn php;
+};
+
+TEST_F(BracketTest, PairsOnlyWithinOneTokenKind) {
+    // ( at 7, the string ")" at 8-10, [ at 15, ] at 17, ) at 18, the string 'x' at 21-23.
+    const char* text = "<?php f(\")\", $a[1]); 'x'";
+    struct Case {
+        const char* what;
+        long caret;
+        brackets::Pair pair;
+    } cases[] = {
+        {"left of the caret first; the ) in the string is skipped", 8, {7, 18}},
+        {"then right of it", 15, {15, 17}},
+        {"the ) in the string has no partner: the quote right of the caret", 10, {10, 8}},
+        {"an opening quote pairs forward", 9, {8, 10}},
+        {"a closing bracket pairs backward", 19, {18, 7}},
+        {"a single-quoted string", 24, {23, 21}},
+        {"no bracket at the caret", 13, {}},
+    };
+    load(text);
+    for (const Case& c : cases) {
+        edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, c.caret);
+        brackets::Pair pair = brackets::atCaret(edit);
+        EXPECT_EQ(pair, c.pair) << c.what << ": got " << pair.first << "," << pair.second;
+    }
+    EXPECT_EQ(brackets::partnerOf(edit, 9), -1) << "the ) in the string";
+
+    edit.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7L);
+    key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 18) << "match bracket";
+}

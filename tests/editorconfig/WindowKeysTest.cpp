@@ -1,0 +1,72 @@
+// The editor's key bindings against the window's menu shortcuts.
+
+#include "WindowFixture.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSignalSpy>
+
+namespace {
+
+bool editorClaims(TSynEdit* edit, int key, Qt::KeyboardModifiers mods) {
+    QString text = mods == Qt::NoModifier ? QString(QChar(key)).toLower() : QString();
+    QKeyEvent event(QEvent::ShortcutOverride, key, mods, text);
+    QApplication::sendEvent(edit, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+TEST_F(WindowTest, CtrlNInTheEditorInsertsALineButFileNewStartsANewDocument) {
+    type("ab");
+    QTest::keyClick(form->editWindow, Qt::Key_Left);
+    QTest::keyClick(form->editWindow, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(text(), "a\nb\n");
+    EXPECT_EQ(form->editWindow->BlockBegin(), (TPoint{2, 1})) << "the caret stays";
+    EXPECT_EQ(caption(), "Torvane *") << "the document was not replaced";
+
+    ModalDriver driver;
+    driver.then(ModalDriver::press(QMessageBox::No)); // the save prompt: discard
+    withDialogs(driver, [&] { trigger("mnuNew"); });
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(caption(), "Torvane");
+}
+
+TEST_F(WindowTest, BoundKeysAreTheEditorsAndOthersReachTheMenu) {
+    TSynEdit* edit = form->editWindow;
+    struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool editor;
+    } keys[] = {
+        {Qt::Key_N, Qt::ControlModifier, true},
+        {Qt::Key_C, Qt::ControlModifier, true},
+        {Qt::Key_V, Qt::ControlModifier, true},
+        {Qt::Key_X, Qt::ControlModifier, true},
+        {Qt::Key_Z, Qt::ControlModifier, true},
+        {Qt::Key_A, Qt::NoModifier, true}, // typing
+        {Qt::Key_O, Qt::ControlModifier, false},
+        {Qt::Key_S, Qt::ControlModifier, false},
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_F, Qt::ControlModifier, false},
+        {Qt::Key_H, Qt::ControlModifier, false},
+        {Qt::Key_Slash, Qt::ControlModifier, false},
+        {Qt::Key_F4, Qt::AltModifier, false},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(editorClaims(edit, k.key, k.mods), k.editor)
+            << "key " << k.key << " mods " << k.mods;
+
+    // Ctrl+Z is the editor's undo: the menu item's shortcut does not fire.
+    QSignalSpy menuUndo(action("mnuUndo"), &QAction::triggered);
+    type("xy");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), "\n");
+    EXPECT_EQ(menuUndo.count(), 0);
+
+    // Ctrl+O is not bound: the menu's Open runs and shows its dialog.
+    ModalDriver driver;
+    driver.then(ModalDriver::escape());
+    withDialogs(driver, [&] { QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier); });
+    EXPECT_EQ(driver.seen().size(), 1);
+}
