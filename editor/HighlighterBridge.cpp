@@ -204,7 +204,7 @@ std::intptr_t HighlighterBridge::styleChunk(long first, const std::vector<long>&
         edit_.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size));
     // The highlighter needs a zero byte after each line: copy the chunk once and put one over
     // each line end (and after the last line, which may have none).
-    chunk_.assign(text, static_cast<std::size_t>(size));
+    chunk_.assign(size > 0 ? text : "", static_cast<std::size_t>(size));
     chunk_.push_back('\0');
     if (styles_.size() < chunk_.size())
         styles_.resize(chunk_.size());

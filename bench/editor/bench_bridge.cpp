@@ -1,0 +1,190 @@
+// Styling a real PHP corpus (Debian's wordpress package, about 16 MB) in the editor, beside
+// QScintilla's own HTML lexer, which lexes embedded PHP, styling the same text. The corpus
+// folder comes from TORVANE_CORPUS, or is fetched by scripts/corpus.sh into the build folder.
+// All files are concatenated with LF line ends, as the editor holds a loaded document.
+//
+//   BM_Scanner        the highlighter alone over every line, as the bridge drives it
+//   BM_BridgeStyleAll the whole document styled through the editor by the bridge
+//   BM_QsciLexerHTML  the whole document styled by QsciLexerHTML in a plain QsciScintilla
+//
+// At the end the two speed-ups over QsciLexerHTML are printed.
+#include "HighlighterBridge.h"
+#include "SynHighlighterPHP.h"
+#include "TSynEdit.h"
+
+#include <QApplication>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Sci = QsciScintillaBase;
+
+namespace {
+
+std::string corpusFolder() {
+    if (const char* env = std::getenv("TORVANE_CORPUS"); env && *env)
+        return env;
+    const std::string command =
+        std::string("'") + TORVANE_CORPUS_SCRIPT + "' '" + TORVANE_CORPUS_ROOT + "'";
+    std::string folder;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> chunk;
+        while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+            folder += chunk.data();
+        if (pclose(pipe) != 0)
+            folder.clear();
+    }
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
+        folder.pop_back();
+    return folder;
+}
+
+// Every .php file of the corpus, in name order, CR LF and CR turned into LF, each file
+// ending in a line end.
+const std::string& corpus() {
+    static const std::string text = [] {
+        const std::string folder = corpusFolder();
+        if (folder.empty() || !fs::is_directory(folder)) {
+            std::cerr << "no PHP corpus (set TORVANE_CORPUS or allow scripts/corpus.sh)\n";
+            std::exit(1);
+        }
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file() && e.path().extension() == ".php")
+                files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::string text;
+        for (const fs::path& p : files) {
+            std::ifstream in(p, std::ios::binary);
+            const std::string file{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            for (std::size_t i = 0; i < file.size(); ++i) {
+                if (file[i] != '\r')
+                    text += file[i];
+                else if (i + 1 == file.size() || file[i + 1] != '\n')
+                    text += '\n';
+            }
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+        }
+        std::cerr << files.size() << " files, " << text.size() << " bytes\n";
+        return text;
+    }();
+    return text;
+}
+
+void load(QsciScintillaBase& editor, const std::string& text) {
+    editor.SendScintilla(Sci::SCI_CLEARALL);
+    editor.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0ul);
+    editor.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+}
+
+void setBytes(benchmark::State& state) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus().size()));
+}
+
+void BM_Scanner(benchmark::State& state) {
+    // Lines laid out as the bridge hands them over: each followed by a zero byte.
+    std::string buffer = corpus();
+    std::vector<std::pair<std::int32_t, std::int32_t>> lines; // start, length
+    for (std::size_t from = 0; from < buffer.size();) {
+        const std::size_t end = buffer.find('\n', from);
+        lines.emplace_back(static_cast<std::int32_t>(from), static_cast<std::int32_t>(end - from));
+        buffer[end] = '\0';
+        from = end + 1;
+    }
+    TSynPHPSyn hl;
+    for (auto _ : state) {
+        std::intptr_t lineState = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            hl.SetLineState(lineState);
+            hl.StartLine(buffer.data() + lines[i].first, lines[i].second,
+                         static_cast<std::int32_t>(i));
+            for (; !hl.AtLineEnd(); hl.NextToken()) {
+                const char* text;
+                std::int32_t length;
+                hl.TokenSpan(text, length);
+                benchmark::DoNotOptimize(text);
+                benchmark::DoNotOptimize(length);
+                benchmark::DoNotOptimize(hl.TokenKind());
+            }
+            lineState = hl.LineState();
+        }
+        benchmark::DoNotOptimize(lineState);
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_Scanner)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BridgeStyleAll(benchmark::State& state) {
+    TSynPHPSyn hl;
+    TSynEdit edit;
+    edit.SetHighlighter(&hl);
+    load(edit, corpus());
+    const HighlighterBridge& bridge = *edit.highlighterBridge();
+    const std::uint64_t before = bridge.linesScanned();
+    for (auto _ : state)
+        edit.SendScintilla(Sci::SCI_COLOURISE, 0ul, -1l); // restyles from the first line
+    setBytes(state);
+    state.counters["lines/iter"] = static_cast<double>(bridge.linesScanned() - before) /
+                                   static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BridgeStyleAll)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_QsciLexerHTML(benchmark::State& state) {
+    QsciScintilla editor;
+    QsciLexerHTML lexer;
+    editor.setLexer(&lexer);
+    editor.SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    load(editor, corpus());
+    if (editor.SendScintilla(Sci::SCI_GETLEXER) != Sci::SCLEX_HTML)
+        state.SkipWithError("the HTML lexer is not active");
+    for (auto _ : state)
+        editor.SendScintilla(Sci::SCI_COLOURISE, 0ul, -1l);
+    setBytes(state);
+}
+BENCHMARK(BM_QsciLexerHTML)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Prints as usual and keeps each benchmark's bytes per second for the speed-ups.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
+                speed[run.run_name.function_name] = it->second.value;
+    }
+    std::map<std::string, double> speed;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double html = reporter.speed["BM_QsciLexerHTML"];
+    if (html > 0)
+        for (const char* name : {"BM_Scanner", "BM_BridgeStyleAll"})
+            if (reporter.speed.count(name))
+                std::printf("%s: %.1f MB/s, %.2f x QsciLexerHTML (%.1f MB/s)\n", name,
+                            reporter.speed[name] / 1e6, reporter.speed[name] / html, html / 1e6);
+    benchmark::Shutdown();
+}
