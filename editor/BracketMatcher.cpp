@@ -2,6 +2,7 @@
 
 #include "TSynEdit.h"
 
+#include <algorithm>
 #include <string_view>
 
 using Base = QsciScintillaBase;
@@ -23,9 +24,16 @@ public:
 
     long length() const { return length_; }
     bool styled() const { return styled_; }
+    // Bytes are read through a window onto the buffer: a search may cross the whole text.
     char at(long p) const {
-        return static_cast<char>(
-            edit_.SendScintilla(Base::SCI_GETCHARAT, static_cast<unsigned long>(p)));
+        if (p < windowStart_ || p >= windowStart_ + windowLength_) {
+            windowStart_ = std::max(0L, p - kWindow / 2);
+            windowLength_ = std::min(kWindow, length_ - windowStart_);
+            window_ = reinterpret_cast<const char*>(
+                edit_.SendScintilla(Base::SCI_GETRANGEPOINTER,
+                                    static_cast<unsigned long>(windowStart_), windowLength_));
+        }
+        return window_[p - windowStart_];
     }
     int style(long p) const {
         if (!styled_)
@@ -54,9 +62,14 @@ public:
     }
 
 private:
+    static constexpr long kWindow = 1 << 16;
+
     TSynEdit& edit_;
     long length_;
     bool styled_;
+    mutable const char* window_ = nullptr;
+    mutable long windowStart_ = 0;
+    mutable long windowLength_ = 0;
 };
 
 long bracketPartner(const Text& text, long position, char c) {

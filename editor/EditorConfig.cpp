@@ -32,6 +32,7 @@ void setFont(TSynEdit& edit) {
         Base::SCI_STYLESETSIZEFRACTIONAL, Base::STYLE_DEFAULT,
         static_cast<long>(points * static_cast<int>(Base::SC_FONT_SIZE_MULTIPLIER) + 0.5));
     edit.SendScintilla(Base::SCI_STYLESETFORE, Base::STYLE_DEFAULT, edit.FontColor());
+    edit.SendScintilla(Base::SCI_SETFONTQUALITY, Base::SC_EFF_QUALITY_LCD_OPTIMIZED);
     // Every style starts from the default; colours are applied again below.
     edit.SendScintilla(Base::SCI_STYLECLEARALL);
 }

@@ -66,7 +66,7 @@ void TSynEdit::onModified(int position, int type, const char* text, int length, 
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
     lines_.noLines_ = false;
-    longestLineStale_ = true;
+    noteLineWidths(position, type, linesAdded);
     if (type & SC_MOD_INSERTTEXT)
         heldBlanks_.inserted(
             position,
@@ -116,6 +116,22 @@ void TSynEdit::afterCaretMove() {
     heldBlanks_.dropAway();
     clampCaret();
     brackets::highlight(*this);
+}
+
+void TSynEdit::noteLineWidths(long position, int type, long linesAdded) {
+    // Text inserted within a line can only widen that line; a deletion or a line break
+    // may have shortened the longest line, which only a new measurement can tell.
+    if (longestLineStale_)
+        return;
+    if (!(type & SC_MOD_INSERTTEXT) || linesAdded != 0) {
+        longestLineStale_ = true;
+        return;
+    }
+    long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    longestLine_ =
+        std::max(longestLine_,
+                 static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end))));
 }
 
 int TSynEdit::longestLineWidth() const {

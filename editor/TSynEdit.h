@@ -165,6 +165,7 @@ private:
     // one column past the longest line, shows the caret's bracket pair.
     void afterCaretMove();
     void clampCaret();
+    void noteLineWidths(long position, int type, long linesAdded);
     // The text was loaded or cleared: no changed lines, held blanks, bookmarks or markup.
     void documentReset();
     // Bytes of [from, to) without the held blanks.

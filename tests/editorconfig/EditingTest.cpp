@@ -107,6 +107,15 @@ TEST_F(EditorTest, CaretStaysWithinOneColumnPastTheLongestLine) {
     edit.SetCaretXY({40, 1});
     EXPECT_EQ(edit.CaretX(), 11);
 
+    // The limit follows the text: shortening the longest line lowers it.
+    edit.SetCaretXY({1, 1});
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Delete);
+    edit.SetCaretXY({1, 2});
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(edit.CaretX(), 10) << "longest line now the tab line, 9 columns";
+
     // Typing past a line's end fills the gap with blanks.
     load("0123456789\nab|");
     key(Qt::Key_Right);
