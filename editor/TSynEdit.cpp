@@ -224,6 +224,14 @@ bool TSynEdit::event(QEvent* e) {
             e->ignore();
         return true;
     }
+    if (e->type() == QEvent::KeyPress) {
+        // Tab and Shift+Tab are editor commands, never focus moves.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QsciScintilla::event(e);
 }
 

@@ -69,4 +69,9 @@ TEST_F(WindowTest, BoundKeysAreTheEditorsAndOthersReachTheMenu) {
     driver.then(ModalDriver::escape());
     withDialogs(driver, [&] { QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier); });
     EXPECT_EQ(driver.seen().size(), 1);
+
+    // Tab is the editor's (WantTabs), not a move of the focus.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->CaretX(), 9);
 }
