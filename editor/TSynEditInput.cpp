@@ -1,0 +1,195 @@
+// The editor's keyboard and mouse input, and the rules every command ends with: held
+// blanks dropped off the caret's line, the caret kept within one column past the longest
+// line, the caret's bracket pair shown. Also the editor's small modes (insert or
+// overwrite, selection mode) and its bookmarks.
+
+#include "TSynEdit.h"
+
+#include "BracketMatcher.h"
+#include "EditorCommands.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
+    editorcommands::run(*this, command);
+    afterCaretMove();
+}
+
+void TSynEdit::afterCaretMove() {
+    heldBlanks_.dropAway();
+    clampCaret();
+    brackets::highlight(*this);
+}
+
+void TSynEdit::noteLineWidths(long position, int type, long linesAdded) {
+    // Text inserted within a line can only widen that line; a deletion or a line break
+    // may have shortened the longest line, which only a new measurement can tell.
+    if (longestLineStale_)
+        return;
+    if (!(type & SC_MOD_INSERTTEXT) || linesAdded != 0) {
+        longestLineStale_ = true;
+        return;
+    }
+    long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    longestLine_ =
+        std::max(longestLine_,
+                 static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end))));
+}
+
+int TSynEdit::longestLineWidth() const {
+    if (longestLineStale_) {
+        long lines = SendScintilla(SCI_GETLINECOUNT);
+        long widest = 0;
+        for (long line = 0; line < lines; ++line) {
+            long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+            widest =
+                std::max(widest, SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end)));
+        }
+        longestLine_ = static_cast<int>(widest);
+        longestLineStale_ = false;
+    }
+    return longestLine_;
+}
+
+void TSynEdit::clampCaret() {
+    // Only a caret in virtual space can be past the longest line; measuring the text is
+    // left until then.
+    long caretVirtual = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    long anchorVirtual = SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0UL);
+    if (caretVirtual == 0 && anchorVirtual == 0)
+        return;
+    long limit = longestLineWidth(); // 0-based column one past the longest line
+    auto clampAt = [&](long position, long virtualSpace) {
+        long column = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(position));
+        return std::clamp(limit - column, 0L, virtualSpace);
+    };
+    long caret = SendScintilla(SCI_GETSELECTIONNCARET, 0UL);
+    long anchor = SendScintilla(SCI_GETSELECTIONNANCHOR, 0UL);
+    long newCaret = clampAt(caret, caretVirtual);
+    long newAnchor = clampAt(anchor, anchorVirtual);
+    if (newCaret != caretVirtual)
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, newCaret);
+    if (newAnchor != anchorVirtual)
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, newAnchor);
+}
+
+void TSynEdit::SetInsertMode(bool insert) {
+    insertMode_ = insert;
+    SendScintilla(SCI_SETOVERTYPE, insert ? 0UL : 1UL);
+    SendScintilla(SCI_SETCARETSTYLE, insert ? CARETSTYLE_LINE : CARETSTYLE_BLOCK);
+}
+
+void TSynEdit::SetSelectionMode(TSynSelectionMode mode) {
+    selectionMode_ = mode;
+    if (mode == TSynSelectionMode::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM)
+        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+}
+
+void TSynEdit::SetBookMark(int number, TPoint at) {
+    ClearBookMark(number);
+    long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
+    SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), number);
+    bookmarkColumns_[static_cast<std::size_t>(number)] = at.x;
+}
+
+bool TSynEdit::GetBookMark(int number, TPoint& at) const {
+    long line = SendScintilla(SCI_MARKERNEXT, 0UL, 1L << number);
+    if (line < 0)
+        return false;
+    at = {bookmarkColumns_[static_cast<std::size_t>(number)], static_cast<int>(line) + 1};
+    return true;
+}
+
+void TSynEdit::ClearBookMark(int number) {
+    SendScintilla(SCI_MARKERDELETEALL, number);
+}
+
+void TSynEdit::SetCaretXY(TPoint at) {
+    long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
+    SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+    SetCaretX(at.x);
+    clampCaret();
+    SendScintilla(SCI_CHOOSECARETX);
+}
+
+bool TSynEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // A bound key and plain typing belong to the editor; any other key with Ctrl or
+        // Alt is left to the window's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(e);
+        bool typing =
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (findKeystroke(shortCutOf(*key)) || typing)
+            e->accept();
+        else
+            e->ignore();
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        // Tab and Shift+Tab are editor commands, never focus moves.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QsciScintilla::event(e);
+}
+
+void TSynEdit::keyPressEvent(QKeyEvent* e) {
+    hideMousePointer();
+    if (const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(*e))) {
+        ExecuteCommand(stroke->command);
+        e->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+    afterCaretMove();
+}
+
+void TSynEdit::hideMousePointer() {
+    if (pointerHidden_)
+        return;
+    pointerBeforeHiding_ = viewport()->cursor();
+    viewport()->setCursor(Qt::BlankCursor);
+    pointerHidden_ = true;
+}
+
+void TSynEdit::mouseMoveEvent(QMouseEvent* e) {
+    if (pointerHidden_) {
+        viewport()->setCursor(pointerBeforeHiding_);
+        pointerHidden_ = false;
+    }
+    QsciScintilla::mouseMoveEvent(e);
+}
+
+void TSynEdit::mousePressEvent(QMouseEvent* e) {
+    clickStarted_ = e->button() == Qt::LeftButton;
+    QsciScintilla::mousePressEvent(e);
+}
+
+void TSynEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QsciScintilla::mouseReleaseEvent(e);
+    afterCaretMove();
+    if (e->button() == Qt::LeftButton && clickStarted_) {
+        clickStarted_ = false;
+        emit OnClick();
+    }
+}
+
+void TSynEdit::keyReleaseEvent(QKeyEvent* e) {
+    QsciScintilla::keyReleaseEvent(e);
+    emit OnKeyUp(e->key(), e->modifiers());
+}
+
+void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
+    if (popupMenu_)
+        popupMenu_->exec(e->globalPos());
+}
