@@ -20,8 +20,11 @@ long send(TSynEdit& e, unsigned int message, unsigned long w = 0, long l = 0) {
 
 // A plain move ends any selection mode's extending and clears the selection.
 template <unsigned int Message> void move(TSynEdit& e) {
-    if (send(e, Base::SCI_GETSELECTIONMODE) != Base::SC_SEL_STREAM)
+    if (send(e, Base::SCI_GETSELECTIONMODE) != Base::SC_SEL_STREAM) {
+        // Back to stream selections; the cancel stops later moves from extending.
         send(e, Base::SCI_SETSELECTIONMODE, Base::SC_SEL_STREAM);
+        send(e, Base::SCI_CANCEL);
+    }
     send(e, Message);
 }
 

@@ -87,8 +87,10 @@ void TSynEdit::SetInsertMode(bool insert) {
 
 void TSynEdit::SetSelectionMode(TSynSelectionMode mode) {
     selectionMode_ = mode;
-    if (mode == TSynSelectionMode::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM)
+    if (mode == TSynSelectionMode::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) {
         SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+        SendScintilla(SCI_CANCEL);
+    }
 }
 
 void TSynEdit::SetBookMark(int number, TPoint at) {

@@ -186,3 +186,25 @@ TEST_F(BracketTest, PairsOnlyWithinOneTokenKind) {
     key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 18) << "match bracket";
 }
+
+TEST_F(EditorTest, SelectionModesShapeTheSelectingMoves) {
+    load("a|bc\ndef\nghi");
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier); // column mode
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.SendScintilla(Base::SCI_SELECTIONISRECTANGLE), 1);
+    EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONS), 2) << "one piece per line";
+
+    key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); // line mode
+    key(Qt::Key_Left);                                       // a plain move ends the block
+    EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONEMPTY), 1);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONMODE), Base::SC_SEL_LINES);
+    EXPECT_EQ(edit.BlockBegin(), (TPoint{1, 2})) << "whole lines";
+
+    key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); // normal mode
+    key(Qt::Key_Home);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONMODE), Base::SC_SEL_STREAM);
+    EXPECT_EQ(edit.SelText(), "g");
+}
