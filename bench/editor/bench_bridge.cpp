@@ -6,6 +6,7 @@
 //   BM_Scanner        the highlighter alone over every line, as the bridge drives it
 //   BM_BridgeStyleAll the whole document styled through the editor by the bridge
 //   BM_QsciLexerHTML  the whole document styled by QsciLexerHTML in a plain QsciScintilla
+// The last two style a document that is already styled (/0) and a freshly loaded one (/1).
 //
 // At the end the two speed-ups over QsciLexerHTML are printed.
 #include "HighlighterBridge.h"
@@ -130,34 +131,44 @@ void BM_Scanner(benchmark::State& state) {
 }
 BENCHMARK(BM_Scanner)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// Styles the whole document once per iteration. Argument 0: the document is already styled
+// (its styles come out the same again); 1: a freshly loaded document, as after opening a file
+// (loading is not timed).
+void styleAll(benchmark::State& state, QsciScintillaBase& editor) {
+    const bool fresh = state.range(0) != 0;
+    load(editor, corpus());
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            load(editor, corpus());
+            state.ResumeTiming();
+        }
+        editor.SendScintilla(Sci::SCI_COLOURISE, 0ul, -1l); // styles from the first line on
+    }
+    setBytes(state);
+}
+
 void BM_BridgeStyleAll(benchmark::State& state) {
     TSynPHPSyn hl;
     TSynEdit edit;
     edit.SetHighlighter(&hl);
-    load(edit, corpus());
     const HighlighterBridge& bridge = *edit.highlighterBridge();
-    const std::uint64_t before = bridge.linesScanned();
-    for (auto _ : state)
-        edit.SendScintilla(Sci::SCI_COLOURISE, 0ul, -1l); // restyles from the first line
-    setBytes(state);
-    state.counters["lines/iter"] = static_cast<double>(bridge.linesScanned() - before) /
-                                   static_cast<double>(state.iterations());
+    styleAll(state, edit);
+    state.counters["lines/iter"] =
+        static_cast<double>(bridge.linesScanned()) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_BridgeStyleAll)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BridgeStyleAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_QsciLexerHTML(benchmark::State& state) {
     QsciScintilla editor;
     QsciLexerHTML lexer;
     editor.setLexer(&lexer);
     editor.SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
-    load(editor, corpus());
     if (editor.SendScintilla(Sci::SCI_GETLEXER) != Sci::SCLEX_HTML)
         state.SkipWithError("the HTML lexer is not active");
-    for (auto _ : state)
-        editor.SendScintilla(Sci::SCI_COLOURISE, 0ul, -1l);
-    setBytes(state);
+    styleAll(state, editor);
 }
-BENCHMARK(BM_QsciLexerHTML)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_QsciLexerHTML)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Prints as usual and keeps each benchmark's bytes per second for the speed-ups.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -166,7 +177,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
-                speed[run.run_name.function_name] = it->second.value;
+                speed[run.run_name.function_name +
+                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    it->second.value;
     }
     std::map<std::string, double> speed;
 };
@@ -180,11 +193,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double html = reporter.speed["BM_QsciLexerHTML"];
-    if (html > 0)
-        for (const char* name : {"BM_Scanner", "BM_BridgeStyleAll"})
+    // Each against the HTML lexer styling the same way (already styled, freshly loaded).
+    for (const char* arg : {"/0", "/1"}) {
+        const double html = reporter.speed[std::string("BM_QsciLexerHTML") + arg];
+        if (html <= 0)
+            continue;
+        for (const std::string& name :
+             {std::string("BM_Scanner"), std::string("BM_BridgeStyleAll") + arg})
             if (reporter.speed.count(name))
-                std::printf("%s: %.1f MB/s, %.2f x QsciLexerHTML (%.1f MB/s)\n", name,
-                            reporter.speed[name] / 1e6, reporter.speed[name] / html, html / 1e6);
+                std::printf("%s: %.1f MB/s, %.2f x BM_QsciLexerHTML%s (%.1f MB/s)\n", name.c_str(),
+                            reporter.speed[name] / 1e6, reporter.speed[name] / html, arg,
+                            html / 1e6);
+    }
     benchmark::Shutdown();
 }

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <bit>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -108,7 +109,7 @@ TEST_F(HighlighterBridgeTest, EveryByteTakesTheStyleOfItsTokenKind) {
                  {25, 2, K::InvalidSymbol}, {31, 2, K::Number},
                  {1, 4, K::Comment},        {1, 5, K::Comment},
                  {18, 5, K::Variable},      {1, 6, K::String},
-                 {11, 3, K::Variable},       {25, 3, K::Unclassified}};
+                 {11, 3, K::Variable},      {25, 3, K::Unclassified}};
     for (const auto& s : spots)
         EXPECT_EQ(styleAt(s.column, s.line), style(s.kind))
             << "line " << s.line << " column " << s.column << ": " << lines[s.line - 1];
@@ -219,7 +220,7 @@ TEST_F(HighlighterBridgeTest, FramesAndStrikeOutAreIndicatorsOnTheirTokens) {
         paint();
         const long on = indicatorsAt(1, 2);
         ASSERT_NE(on, 0) << "edges " << c.edges << " style " << c.line;
-        const int indicator = __builtin_ctzl(static_cast<unsigned long>(on));
+        const int indicator = std::countr_zero(static_cast<unsigned long>(on));
         EXPECT_EQ(send(Sci::SCI_INDICGETSTYLE, indicator), c.shape) << "edges " << c.edges;
         EXPECT_EQ(send(Sci::SCI_INDICGETFORE, indicator), clRed);
         EXPECT_EQ(indicatorsAt(4, 2), on) << "over the whole keyword";
@@ -233,7 +234,7 @@ TEST_F(HighlighterBridgeTest, FramesAndStrikeOutAreIndicatorsOnTheirTokens) {
     paint();
     const long strike = indicatorsAt(3, 1);
     ASSERT_NE(strike, 0);
-    EXPECT_EQ(send(Sci::SCI_INDICGETSTYLE, __builtin_ctzl(static_cast<unsigned long>(strike))),
+    EXPECT_EQ(send(Sci::SCI_INDICGETSTYLE, std::countr_zero(static_cast<unsigned long>(strike))),
               Sci::INDIC_STRIKE);
     edit.ReplaceRange({1, 2}, {1, 2}, "// ");
     paint();
