@@ -75,3 +75,17 @@ TEST_F(WindowTest, BoundKeysAreTheEditorsAndOthersReachTheMenu) {
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(edit->CaretX(), 9);
 }
+
+TEST_F(WindowTest, SavingWhileTheCaretIsOnTypedBlanksLeavesThemOut) {
+    type("abc  ");
+    std::string p = path("blanks.php");
+    ModalDriver driver;
+    driver.then(ModalDriver::chooseFile(QString::fromStdString(p)));
+    withDialogs(driver, [&] { QTest::keyClick(form->editWindow, Qt::Key_S, Qt::ControlModifier); });
+    EXPECT_EQ(readFile(p), "abc\n");
+    EXPECT_EQ(caption(), "Torvane");
+    QTest::keyClick(form->editWindow, Qt::Key_Return); // the caret leaves the line
+    EXPECT_EQ(text(), "abc\n\n");
+    TSynEdit* edit = form->editWindow;
+    EXPECT_EQ(edit->byteRange(0, edit->bufferLength()), "abc\n") << "dropped from the buffer";
+}
