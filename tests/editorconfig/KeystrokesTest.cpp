@@ -21,7 +21,7 @@ struct KeyPress {
     Qt::KeyboardModifiers mods;
 };
 
-KeyPress parseKey(std::string spec) {
+KeyPress parseKey(std::string written) {
     static const std::map<std::string, int> names = {
         {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},      {"Left", Qt::Key_Left},
         {"Right", Qt::Key_Right}, {"PgUp", Qt::Key_PageUp},    {"PgDn", Qt::Key_PageDown},
@@ -33,15 +33,15 @@ KeyPress parseKey(std::string spec) {
     for (auto [prefix, mod] :
          {std::pair{"Ctrl+", Qt::ControlModifier}, std::pair{"Shift+", Qt::ShiftModifier},
           std::pair{"Alt+", Qt::AltModifier}}) {
-        for (std::size_t at; (at = spec.find(prefix)) != std::string::npos;) {
-            spec.erase(at, std::string(prefix).size());
+        for (std::size_t at; (at = written.find(prefix)) != std::string::npos;) {
+            written.erase(at, std::string(prefix).size());
             press.mods |= mod;
         }
     }
-    if (spec.size() == 1)
-        press.key = spec[0]; // letters and digits: Qt's codes are the characters
-    else if (names.count(spec))
-        press.key = names.at(spec);
+    if (written.size() == 1)
+        press.key = written[0]; // letters and digits: Qt's codes are the characters
+    else if (names.count(written))
+        press.key = names.at(written);
     return press; // key 0: not producible
 }
 
