@@ -237,7 +237,7 @@ std::intptr_t HighlighterBridge::styleChunk(long first, const std::vector<long>&
             if (kind < 0 || kind >= kKinds || !known_[static_cast<std::size_t>(kind)])
                 [[unlikely]] {
                 learnKind(kind, highlighter_.TokenAttribute());
-                learnPending_ = kind >= 0 && kind < kKinds;
+                learnPending_ = learnPending_ || (kind >= 0 && kind < kKinds);
             }
             const char style =
                 static_cast<char>(kind >= 0 && kind < kKinds ? styleOf(kind) : Sci::STYLE_DEFAULT);
