@@ -24,9 +24,13 @@ xdotool type --delay 5 "$here/sample.php"
 xdotool key Return
 sleep 1
 xdotool windowfocus --sync "$main"
+# Without a window manager nothing hands the keyboard back after the dialog: click, as a
+# user would.
+xdotool mousemove --window "$main" 400 300 click 1
+sleep 0.3
 # Bookmark 1 on line 5, then the caret just after the "(" of line 3's parameter list.
 xdotool key ctrl+Home Down Down Down Down ctrl+shift+1
 xdotool key ctrl+Home Down Down End Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left Left
-sleep 0.5
+sleep 1
 import -window "$main" "$here/screenshot.png"
 echo "wrote $here/screenshot.png"
