@@ -170,16 +170,22 @@ void BM_QsciLexerHTML(benchmark::State& state) {
 }
 BENCHMARK(BM_QsciLexerHTML)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Prints as usual and keeps each benchmark's bytes per second for the speed-ups.
+// Prints as usual and keeps each benchmark's bytes per second (the median of repetitions)
+// for the speed-ups.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            // With repetitions, the median speaks for them.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
                 speed[run.run_name.function_name +
                       (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
                     it->second.value;
+        }
     }
     std::map<std::string, double> speed;
 };
