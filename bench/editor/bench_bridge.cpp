@@ -17,6 +17,8 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "CorpusFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,24 +37,6 @@ namespace fs = std::filesystem;
 using Sci = QsciScintillaBase;
 
 namespace {
-
-std::string corpusFolder() {
-    if (const char* env = std::getenv("TORVANE_CORPUS"); env && *env)
-        return env;
-    const std::string command =
-        std::string("'") + TORVANE_CORPUS_SCRIPT + "' '" + TORVANE_CORPUS_ROOT + "'";
-    std::string folder;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> chunk;
-        while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-            folder += chunk.data();
-        if (pclose(pipe) != 0)
-            folder.clear();
-    }
-    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
-        folder.pop_back();
-    return folder;
-}
 
 // Every .php file of the corpus, in name order, CR LF and CR turned into LF, each file
 // ending in a line end.

@@ -9,6 +9,8 @@
 #include "PhpTokenDump.h"
 #include "SynHighlighterPHP.h"
 
+#include "CorpusFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,24 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string corpusFolder() {
-    if (const char* env = std::getenv("TORVANE_CORPUS"); env && *env)
-        return env;
-    const std::string command =
-        std::string("'") + TORVANE_CORPUS_SCRIPT + "' '" + TORVANE_CORPUS_ROOT + "'";
-    std::string folder;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> chunk;
-        while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-            folder += chunk.data();
-        if (pclose(pipe) != 0)
-            folder.clear();
-    }
-    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
-        folder.pop_back();
-    return folder;
-}
 
 struct Corpus {
     std::string text;       // all files, concatenated

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include "CorpusFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,25 +26,10 @@ namespace {
 
 constexpr std::size_t kTargetSize = 100u << 20;
 
-std::string corpusFolder() {
-    if (const char* dir = std::getenv("TORVANE_CORPUS"))
-        return dir;
-    std::string out;
-    if (FILE* p = ::popen(TORVANE_SOURCE_DIR "/scripts/corpus.sh " TORVANE_BINARY_DIR "/corpus", "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
 // The corpus's PHP files concatenated until the result reaches 100 MB; built once.
 std::string bigFile() {
     static std::string path = [] {
-        std::string target = TORVANE_BINARY_DIR "/corpus/big-100MB.php";
+        std::string target = TORVANE_CORPUS_ROOT "/big-100MB.php";
         if (fs::exists(target) && fs::file_size(target) >= kTargetSize)
             return target;
         std::string folder = corpusFolder();
