@@ -42,16 +42,7 @@ namespace {
 // ending in a line end.
 const std::string& corpus() {
     static const std::string text = [] {
-        const std::string folder = corpusFolder();
-        if (folder.empty() || !fs::is_directory(folder)) {
-            std::cerr << "no PHP corpus (set TORVANE_CORPUS or allow scripts/corpus.sh)\n";
-            std::exit(1);
-        }
-        std::vector<fs::path> files;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            if (e.is_regular_file() && e.path().extension() == ".php")
-                files.push_back(e.path());
-        std::sort(files.begin(), files.end());
+        const std::vector<fs::path> files = corpusFiles();
         std::string text;
         for (const fs::path& p : files) {
             std::ifstream in(p, std::ios::binary);

@@ -37,16 +37,7 @@ struct Corpus {
 const Corpus& corpus() {
     static const Corpus c = [] {
         Corpus c;
-        const std::string folder = corpusFolder();
-        if (folder.empty() || !fs::is_directory(folder)) {
-            std::cerr << "no PHP corpus (set TORVANE_CORPUS or allow scripts/corpus.sh)\n";
-            std::exit(1);
-        }
-        std::vector<fs::path> files;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            if (e.is_regular_file() && e.path().extension() == ".php")
-                files.push_back(e.path());
-        std::sort(files.begin(), files.end());
+        const std::vector<fs::path> files = corpusFiles();
         for (const fs::path& p : files) {
             std::ifstream in(p, std::ios::binary);
             c.text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -32,23 +32,17 @@ std::string bigFile() {
         std::string target = TORVANE_CORPUS_ROOT "/big-100MB.php";
         if (fs::exists(target) && fs::file_size(target) >= kTargetSize)
             return target;
-        std::string folder = corpusFolder();
+        const std::vector<fs::path> files = corpusFiles();
+        fs::create_directories(TORVANE_CORPUS_ROOT);
         std::ofstream out(target, std::ios::binary);
         std::size_t written = 0;
         while (written < kTargetSize) {
-            std::size_t before = written;
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                if (!entry.is_regular_file() || entry.path().extension() != ".php")
-                    continue;
-                std::ifstream in(entry.path(), std::ios::binary);
+            for (const fs::path& file : files) {
+                std::ifstream in(file, std::ios::binary);
                 out << in.rdbuf();
-                written += entry.file_size();
+                written += fs::file_size(file);
                 if (written >= kTargetSize)
                     break;
-            }
-            if (written == before) {
-                std::fprintf(stderr, "no PHP corpus found in '%s'\n", folder.c_str());
-                std::exit(1);
             }
         }
         return target;
