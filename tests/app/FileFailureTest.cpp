@@ -4,9 +4,13 @@
 #include "ErrorReport.h"
 #include "WindowFixture.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +95,45 @@ TEST_F(WindowTest, SaveIntoMissingFolderReportsAndKeepsState) {
     again.then(reportOK("Unable to create file \"" + p + "\""));
     withDialogs(again, [&] { trigger("mnuSave"); });
     EXPECT_EQ(caption(), "Torvane *");
+}
+
+// Makes `folder` unwritable for the duration: a read-only tmpfs over it for root, whom
+// permission bits do not stop, else its write bits taken away. False when neither works.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& folder) : folder_(folder) {
+        if (::geteuid() == 0)
+            mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        else
+            chmodded_ = ::chmod(folder.c_str(), 0555) == 0;
+    }
+    ~UnwritableFolder() {
+        if (mounted_)
+            ::umount(folder_.c_str());
+        if (chmodded_)
+            ::chmod(folder_.c_str(), 0755);
+    }
+    bool active() const { return mounted_ || chmodded_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    bool chmodded_ = false;
+};
+
+TEST_F(WindowTest, SaveIntoUnwritableFolderReportsAndKeepsState) {
+    QDir(dir.path()).mkdir("locked");
+    UnwritableFolder locked(path("locked"));
+    if (!locked.active())
+        GTEST_SKIP() << "this machine allows neither a read-only mount nor a locked folder";
+    std::string p = path("locked/a.php");
+    type("text");
+    ModalDriver driver;
+    driver.then(ModalDriver::chooseFile(QString::fromStdString(p)))
+        .then(reportOK("Unable to create file \"" + p + "\""));
+    withDialogs(driver, [&] { trigger("mnuSaveAs"); });
+    EXPECT_EQ(caption(), "Torvane *");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p)));
 }
 
 TEST_F(WindowTest, WriteFailingPartWayKeepsTheOriginal) {
