@@ -23,6 +23,19 @@ ModalDriver::Step reportOK(const std::string& message) {
     return ModalDriver::expectBox("Torvane", report(message), QMessageBox::Ok);
 }
 
+// Types into the document, then runs Save As onto `p`, which cannot be created, and
+// answers the error report.
+class SaveFailureTest : public WindowTest {
+protected:
+    void saveAsFailingToCreate(const std::string& p) {
+        type("text");
+        ModalDriver driver;
+        driver.then(ModalDriver::chooseFile(QString::fromStdString(p)))
+            .then(reportOK("Unable to create file \"" + p + "\""));
+        withDialogs(driver, [&] { trigger("mnuSaveAs"); });
+    }
+};
+
 // Lowers this process's file size limit while alive; root is bound by it too.
 class FileSizeLimit {
 public:
@@ -80,13 +93,9 @@ TEST_F(WindowTest, ReadFailingAfterOpenIsReported) {
     EXPECT_EQ(readFile(p), "first");
 }
 
-TEST_F(WindowTest, SaveIntoMissingFolderReportsAndKeepsState) {
+TEST_F(SaveFailureTest, SaveIntoMissingFolderReportsAndKeepsState) {
     std::string p = path("gone/a.php");
-    type("text");
-    ModalDriver driver;
-    driver.then(ModalDriver::chooseFile(QString::fromStdString(p)))
-        .then(reportOK("Unable to create file \"" + p + "\""));
-    withDialogs(driver, [&] { trigger("mnuSaveAs"); });
+    saveAsFailingToCreate(p);
     EXPECT_EQ(caption(), "Torvane *");
     EXPECT_EQ(panel(1), "");
     EXPECT_EQ(form->CurrentFileName(), p) << "a following Save tries the same file";
@@ -121,17 +130,13 @@ private:
     bool chmodded_ = false;
 };
 
-TEST_F(WindowTest, SaveIntoUnwritableFolderReportsAndKeepsState) {
+TEST_F(SaveFailureTest, SaveIntoUnwritableFolderReportsAndKeepsState) {
     QDir(dir.path()).mkdir("locked");
     UnwritableFolder locked(path("locked"));
     if (!locked.active())
         GTEST_SKIP() << "this machine allows neither a read-only mount nor a locked folder";
     std::string p = path("locked/a.php");
-    type("text");
-    ModalDriver driver;
-    driver.then(ModalDriver::chooseFile(QString::fromStdString(p)))
-        .then(reportOK("Unable to create file \"" + p + "\""));
-    withDialogs(driver, [&] { trigger("mnuSaveAs"); });
+    saveAsFailingToCreate(p);
     EXPECT_EQ(caption(), "Torvane *");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p)));
 }
