@@ -153,9 +153,15 @@ void TSynEdit::SetSelStart(int offset) {
 }
 
 void TSynEdit::SetSelEnd(int offset) {
-    long anchor = SendScintilla(SCI_GETSELECTIONSTART);
+    // The selection runs from its start to the new end while the caret stays where it
+    // is: the anchor takes the far end, so a caret at the start remains at the start.
+    long start = SendScintilla(SCI_GETSELECTIONSTART);
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
     long pos = std::clamp<long>(offset - 1, 0, bufferLength());
-    SendScintilla(SCI_SETSEL, anchor, pos);
+    if (caret == start)
+        SendScintilla(SCI_SETSEL, pos, start);
+    else
+        SendScintilla(SCI_SETSEL, start, pos);
 }
 
 std::string TSynEdit::SelText() const {

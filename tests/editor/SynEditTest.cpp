@@ -98,6 +98,7 @@ TEST_F(SynEditTest, SelectionOffsetsCountOneBytePerLineBreak) {
     edit.SetSelEnd(12);
     EXPECT_EQ(edit.SelStart(), 3);
     EXPECT_EQ(edit.SelEnd(), 12);
+    EXPECT_EQ(edit.SendScintilla(TSynEdit::SCI_GETCURRENTPOS), 2) << "the caret stays at the start";
     EXPECT_EQ(edit.SelText(), "\n\xc3\xa9tre\nxy");
     EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1}));
     EXPECT_EQ(edit.BlockEnd(), (TPoint{3, 3}));
