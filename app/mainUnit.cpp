@@ -1,13 +1,15 @@
 #include "mainUnit.h"
 
-#include "ErrorReport.h"
 #include "EditorConfig.h"
+#include "ErrorReport.h"
 #include "Errors.h"
 #include "FileDialogs.h"
 #include "PhpFormColours.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
+#include "TSynCompletion.h"
 #include "TSynEdit.h"
+#include "WordCompletion.h"
 #include "ui_mainUnit.h"
 
 #include <QCloseEvent>
@@ -48,6 +50,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     shapeToolBar();
     createStatusPanels();
     createContextMenu();
+    createCompletion();
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
     editWindow->setFocus();
@@ -112,6 +115,16 @@ void TForm1::createContextMenu() {
     editWindow->SetPopupMenu(rightClickMenu);
 }
 
+void TForm1::createCompletion() {
+    SynCompletion1 = new TSynCompletion(this);
+    SynCompletion1->setObjectName(QStringLiteral("SynCompletion1"));
+    SynCompletion1->SetEditor(editWindow);
+    SynCompletion1->OnExecute = [this] { SynCompletion1Execute(); };
+    SynCompletion1->OnSearchPosition = [this](int& position) {
+        SynCompletion1SearchPosition(position);
+    };
+}
+
 void TForm1::connectCommands() {
     // Every control that stands for a command calls the same handler, and an error
     // escaping a handler goes to the error report.
@@ -138,9 +151,13 @@ void TForm1::connectCommands() {
     connect(editWindow, &TSynEdit::OnKeyUp, this, &TForm1::editWindowKeyUp);
 }
 
-void TForm1::FormCreate() { fileSaved = true; }
+void TForm1::FormCreate() {
+    fileSaved = true;
+}
 
-QString TForm1::panelText(int panel) const { return panels_[panel]->text(); }
+QString TForm1::panelText(int panel) const {
+    return panels_[panel]->text();
+}
 
 void TForm1::setFileSaved(bool saved) {
     fileSaved = saved;
@@ -159,20 +176,53 @@ void TForm1::editWindowChange() {
         setFileSaved(false);
 }
 
-void TForm1::editWindowClick() { showCaretPosition(); }
+void TForm1::editWindowClick() {
+    showCaretPosition();
+}
 
-void TForm1::editWindowKeyUp() { showCaretPosition(); }
+void TForm1::editWindowKeyUp() {
+    showCaretPosition();
+}
 
 // ---- Edit and View commands
 
-void TForm1::mnuUndoClick() { editWindow->Undo(); }
-void TForm1::mnuCutClick() { editWindow->CutToClipboard(); }
-void TForm1::mnuCopyClick() { editWindow->CopyToClipboard(); }
-void TForm1::mnuPasteClick() { editWindow->PasteFromClipboard(); }
+void TForm1::mnuUndoClick() {
+    editWindow->Undo();
+}
+void TForm1::mnuCutClick() {
+    editWindow->CutToClipboard();
+}
+void TForm1::mnuCopyClick() {
+    editWindow->CopyToClipboard();
+}
+void TForm1::mnuPasteClick() {
+    editWindow->PasteFromClipboard();
+}
 
-void TForm1::mnuLineClick() { editWindow->SetGutterVisible(ui->mnuLine->isChecked()); }
-void TForm1::mnuHintsClick() { hints_->setToolBarHints(ui->mnuHints->isChecked()); }
-void TForm1::mnuToolbarClick() { tbarMain->setVisible(ui->mnuToolbar->isChecked()); }
+void TForm1::mnuLineClick() {
+    editWindow->SetGutterVisible(ui->mnuLine->isChecked());
+}
+void TForm1::mnuHintsClick() {
+    hints_->setToolBarHints(ui->mnuHints->isChecked());
+}
+void TForm1::mnuToolbarClick() {
+    tbarMain->setVisible(ui->mnuToolbar->isChecked());
+}
+
+// ---- Word completion
+
+void TForm1::populateListofWords() {
+    SynCompletion1->ItemList() = completion::filter(SynCompletion1->CurrentString());
+}
+
+void TForm1::SynCompletion1Execute() {
+    populateListofWords();
+}
+
+void TForm1::SynCompletion1SearchPosition(int& position) {
+    populateListofWords();
+    position = SynCompletion1->ItemList().empty() ? -1 : 0;
+}
 
 // ---- File commands
 
@@ -223,9 +273,13 @@ void TForm1::mnuOpenClick() {
     setFileSaved(true);
 }
 
-void TForm1::mnuSaveClick() { saveDocument(); }
+void TForm1::mnuSaveClick() {
+    saveDocument();
+}
 
-void TForm1::mnuSaveAsClick() { saveDocumentAs(); }
+void TForm1::mnuSaveAsClick() {
+    saveDocumentAs();
+}
 
 bool TForm1::saveDocument() {
     if (currentFileName.empty())

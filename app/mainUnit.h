@@ -13,6 +13,7 @@ class QMenu;
 class QToolBar;
 class StatusHints;
 class TFileDialog;
+class TSynCompletion;
 class TSynPHPSyn;
 class TSynEdit;
 
@@ -33,6 +34,7 @@ public:
     TFileDialog* dlgOpen = nullptr;
     TFileDialog* dlgSave = nullptr;
     TSynPHPSyn* SynPHPSyn1 = nullptr;
+    TSynCompletion* SynCompletion1 = nullptr;
 
     // Read access to the document state, for the status and for tests.
     const std::string& CurrentFileName() const { return currentFileName; }
@@ -43,6 +45,10 @@ public:
     // go on (No, or Yes and the save completed); false for Cancel, Escape, closing the
     // box, or a Yes whose save did not complete.
     bool savePrompt();
+
+    // Word completion: fills SynCompletion1's list with the vocabulary entries that
+    // begin with its current word.
+    void populateListofWords();
 
 protected:
     // Closing through the window manager asks like Exit does; Cancel keeps the window.
@@ -65,6 +71,8 @@ private:
     void mnuSaveClick();
     void mnuToolbarClick();
     void mnuUndoClick();
+    void SynCompletion1Execute();
+    void SynCompletion1SearchPosition(int& position);
 
     // Save and Save As; true when the document was written.
     bool saveDocument();
@@ -73,6 +81,7 @@ private:
     void createHighlighter();
     void createStatusPanels();
     void createContextMenu();
+    void createCompletion();
     void shapeToolBar();
     void nameSeparators();
     void connectCommands();
