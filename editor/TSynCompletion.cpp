@@ -108,9 +108,6 @@ public:
             if (!refilling_)
                 owner_.position_ = row;
         });
-        connect(this, &QListWidget::itemDoubleClicked, this, [this] {
-            owner_.Accept((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-        });
     }
 
     // Fills the rows without reporting each change of the current row.
@@ -127,6 +124,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override { owner_.formKey(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QListWidgetItem* item = itemAt(event->position().toPoint());
+        if (!item)
+            return;
+        setCurrentItem(item);
+        owner_.Accept((event->modifiers() & Qt::ShiftModifier) != 0);
+    }
     void focusOutEvent(QFocusEvent* event) override {
         QListWidget::focusOutEvent(event);
         // Focus moving into the pop-up's own parts is no loss.

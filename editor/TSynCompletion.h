@@ -67,8 +67,7 @@ public:
     // position to select (the component starts it at 0).
     std::function<void(int& position)> OnSearchPosition;
 
-    // Settings.
-    static constexpr int ShortCut = 16416; // Ctrl+Space
+    // Settings: rows shown (and the step of Page Up/Down), width in pixels.
     static constexpr int LinesInWindow = 6;
     static constexpr int Width = 262;
 

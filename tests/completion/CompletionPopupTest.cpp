@@ -261,6 +261,13 @@ TEST_F(CompletionTest, AClickSelectsADoubleClickAccepts) {
     QTest::mouseDClick(popup()->viewport(), Qt::LeftButton, {}, third.center());
     EXPECT_EQ(state(), "str_pad()|");
     expectClosedWithEditorFocus();
+
+    // With Shift, only the part before the caret is replaced.
+    openOn("str|xyz");
+    QTest::mouseDClick(popup()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                       popup()->visualItemRect(popup()->item(1)).center());
+    EXPECT_EQ(state(), "strlen()|xyz");
+    expectClosedWithEditorFocus();
 }
 
 TEST_F(CompletionTest, LosingTheFocusClosesWithoutChange) {
@@ -268,6 +275,17 @@ TEST_F(CompletionTest, LosingTheFocusClosesWithoutChange) {
     // A click elsewhere in the window.
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
                       edit()->mapTo(form.get(), QPoint(200, 150)));
+    EXPECT_FALSE(completion()->isOpen());
+    EXPECT_EQ(edit()->Lines()[0], "str");
+
+    // Another window takes the focus.
+    openOn("str|");
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
     EXPECT_FALSE(completion()->isOpen());
     EXPECT_EQ(edit()->Lines()[0], "str");
 }
