@@ -313,8 +313,10 @@ void TSynCompletion::formKey(QKeyEvent* event) {
 void TSynCompletion::typeIntoEditor(QKeyEvent* event) {
     if (!editor_)
         return;
-    // Typed as the editor types it, so the letters join the word's undo step.
-    QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), event->text(),
+    // Typed as the editor types it, so the letters join the word's undo step. Only Shift
+    // is passed on: with Alt held the letter is typed all the same.
+    QKeyEvent copy(QEvent::KeyPress, event->key(),
+                   event->modifiers() & (Qt::ShiftModifier | Qt::KeypadModifier), event->text(),
                    event->isAutoRepeat(), static_cast<quint16>(event->count()));
     QCoreApplication::sendEvent(editor_, &copy);
     QByteArray typed = event->text().toUtf8();

@@ -180,7 +180,8 @@ TEST_F(CompletionTest, APunctuationCharacterAcceptsAndIsDropped) {
 
 TEST_F(CompletionTest, TheListStaysOpenWhenNothingFitsAndEnterThenOnlyCloses) {
     openOn("str");
-    typeKeys("lq");
+    typeKeys("l");
+    key(Qt::Key_Q, Qt::AltModifier); // typed as a letter all the same
     EXPECT_TRUE(completion()->isOpen());
     EXPECT_EQ(rows(), Words{});
     EXPECT_EQ(completion()->Position(), -1);
