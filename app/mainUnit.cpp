@@ -261,11 +261,14 @@ void TForm1::mnuOpenClick() {
     // opened leaves the document tied to the file it came from.
     try {
         editWindow->Lines().LoadFromFile(dlgOpen->FileName());
-    } catch (const torvane::EReadError&) {
-        // The text now holds part of the other file: it must not be saved over the
-        // document's own file by a later Save.
+    } catch (const torvane::EFOpenError&) {
+        throw; // the document is as it was
+    } catch (...) {
+        // The text now holds part of the other file, or nothing: no later Save may write
+        // it over the document's own file, and text that is in no file is unsaved.
         currentFileName.clear();
         panels_[1]->setText(QStringLiteral("untitled file"));
+        setFileSaved(editWindow->Lines().Count() == 0);
         throw;
     }
     currentFileName = dlgOpen->FileName();

@@ -1,16 +1,25 @@
 #include "AtomicFile.h"
 
 #include "Errors.h"
+#include "FileAttributes.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace torvane {
 namespace {
+
+// Hops through symbolic links before giving up, as the system itself does.
+constexpr int kMaxLinkHops = 40;
+// Pieces in which old content is copied.
+constexpr std::size_t kCopyPieceSize = 1 << 20;
 
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -30,80 +39,353 @@ mode_t defaultFileMode() {
     return 0666 & ~mask;
 }
 
-} // namespace
+// `path` with the symbolic links at its end followed, to the file they lead to, which
+// need not exist (a dangling link names the file to create). Sets `error` on a loop or
+// an unreadable link.
+std::string followLinks(std::string path, int& error) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> buf(PATH_MAX + 1);
+        ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buf.size()) {
+            error = n < 0 ? errno : ENAMETOOLONG;
+            return path;
+        }
+        std::string to(buf.data(), static_cast<std::size_t>(n));
+        path = to.front() == '/' ? to : folderOf(path) + "/" + to;
+    }
+    error = ELOOP;
+    return path;
+}
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-    struct stat old {};
-    bool exists = ::stat(path_.c_str(), &old) == 0;
-    if (path_.empty() || (exists && !S_ISREG(old.st_mode)))
-        throw EFCreateError(path_);
-    // Renaming would get round a read-only target; refuse as an in-place write would.
-    if (exists && ::access(path_.c_str(), W_OK) != 0)
-        throw EFCreateError(path_);
+// `name` cut so that `extra` more bytes still fit the folder's name limit; a cut never
+// splits a UTF-8 sequence.
+std::string fittingName(const std::string& folder, const std::string& name, std::size_t extra) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    std::size_t room = static_cast<std::size_t>(limit) > extra ? limit - extra : 1;
+    if (name.size() <= room)
+        return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
 
-    std::string pattern = folderOf(path_) + "/." + nameOf(path_) + ".XXXXXX";
+// A hidden name beside `target`: "." name `tag` and six random characters.
+std::string hiddenPattern(const std::string& target, const char* tag) {
+    std::string folder = folderOf(target);
+    std::string tagged = std::string(tag) + "XXXXXX";
+    return folder + "/." + fittingName(folder, nameOf(target), tagged.size() + 1) + tagged;
+}
+
+// Fills the trailing XXXXXX of `pattern` with random characters.
+std::string randomName(std::string pattern) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i)
+        pattern[i] = kChars[pick(random)];
+    return pattern;
+}
+
+// Creates a file from a mkstemp pattern; -1 with errno on failure.
+int createFrom(std::string& pattern) {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        throw EFCreateError(path_);
-    tempPath_.assign(buf.data());
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd >= 0)
+        pattern.assign(buf.data());
+    return fd;
+}
 
-    if (exists) {
-        // Keep the owner where we may (root saving a user's file), then the mode bits.
-        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-            // Not permitted for ordinary users; the file then belongs to whoever saves it.
-        }
-        ::fchmod(fd_, old.st_mode & 07777);
+// The user's cache folder for this program, created when missing.
+std::string cacheFolder() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
     } else {
-        ::fchmod(fd_, defaultFileMode());
+        const char* home = std::getenv("HOME");
+        if ((!home || !*home) && ::getpwuid(::getuid()))
+            home = ::getpwuid(::getuid())->pw_dir;
+        base = std::string(home ? home : "/tmp") + "/.cache";
+    }
+    ::mkdir(base.c_str(), 0700);
+    std::string folder = base + "/torvane";
+    ::mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+// Writes all of [data, data+size) at `offset`; errno value on failure, else 0.
+int writeAt(int fd, const char* data, std::size_t size, off_t offset) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
+
+// Copies all of `from` over the start of `to`; errno value on failure, else 0.
+int copyContent(int from, int to) {
+    std::vector<char> buf(kCopyPieceSize);
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (int error = writeAt(to, buf.data(), static_cast<std::size_t>(n), at))
+            return error;
+        at += n;
     }
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
-void AtomicFile::discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+// True when `path` is a mount point of its own (a bind-mounted file), which no rename
+// can replace.
+bool isMountRoot(const std::string& path) {
+    struct statx sx {};
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 &&
+           (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string path)
+    : path_(std::move(path)), signals_(std::make_unique<SaveSignalGuard>()) {
+    try {
+        if (path_.empty())
+            throw EFCreateError(path_, ENOENT);
+        int linkError = 0;
+        target_ = followLinks(path_, linkError);
+        if (linkError)
+            throw EFCreateError(path_, linkError);
+        exists_ = ::stat(target_.c_str(), &old_) == 0;
+        if (!exists_ && errno != ENOENT)
+            throw EFCreateError(path_, errno);
+        if (exists_) {
+            if (S_ISDIR(old_.st_mode))
+                throw EFCreateError(path_, EISDIR);
+            if (!S_ISREG(old_.st_mode))
+                throw EFCreateError(path_, std::string("Not a regular file"));
+            // Renaming would get round a read-only target; refuse as an in-place write would.
+            if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+                throw EFCreateError(path_, errno);
+        }
+        if (!exists_ || (old_.st_nlink == 1 && !isMountRoot(target_)))
+            if (startReplace())
+                return;
+        if (!exists_)
+            throw EFCreateError(path_, createErrno_);
+        startInPlace();
+    } catch (...) {
+        discard();
+        throw;
     }
-    if (!tempPath_.empty()) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+}
+
+AtomicFile::~AtomicFile() {
+    discard();
+}
+
+bool AtomicFile::startReplace() {
+    method_ = Method::Replace;
+    std::string folder = folderOf(target_);
+    // An unnamed file cannot outlive the process; it gets a name only once complete.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files on this file system: a named one, removed on a signal.
+        signals_->holdSignals(true);
+        std::string name = hiddenPattern(target_, ".");
+        fd = createFrom(name);
+        int error = errno;
+        if (fd >= 0) {
+            tempPath_ = name;
+            signals_->removeOnSignal(tempPath_);
+            ::fchmod(fd, defaultFileMode());
+        }
+        signals_->holdSignals(false);
+        errno = error;
     }
+    if (fd < 0) {
+        createErrno_ = errno;
+        return false;
+    }
+    fd_ = fd;
+    if (exists_ && !carryAttributes(target_, old_, fd_)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+void AtomicFile::startInPlace() {
+    method_ = Method::InPlace;
+    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (oldFd_ < 0)
+        throw EFCreateError(path_, errno); // no copy of the old content could be kept
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        throw EFCreateError(path_, errno);
+
+    // From the copy until the end, a signal waits: the file is never left half written.
+    signals_->holdSignals(true);
+    std::string name = hiddenPattern(target_, "~");
+    backupFd_ = createFrom(name);
+    if (backupFd_ < 0) {
+        std::string folder = cacheFolder();
+        name = folder + "/" + fittingName(folder, nameOf(target_), 7) + "~XXXXXX";
+        backupFd_ = createFrom(name);
+    }
+    if (backupFd_ < 0)
+        throw EFCreateError(path_, errno);
+    backupPath_ = name;
+    if (int error = copyContent(oldFd_, backupFd_))
+        throw EWriteError(error);
+    if (::fsync(backupFd_) != 0)
+        throw EWriteError(errno);
+    if (::ftruncate(fd_, 0) != 0)
+        throw EFCreateError(path_, errno);
+    touched_ = true;
 }
 
 void AtomicFile::write(const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            discard();
-            throw EWriteError();
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failWrite(errno);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
 }
 
+void AtomicFile::failWrite(int errnum) {
+    std::string note;
+    std::string copy = backupPath_;
+    if (touched_ && !putOldContentBack())
+        note = "; the old content is kept in \"" + copy + "\"";
+    discard();
+    throw EWriteError(errnum, note);
+}
+
+bool AtomicFile::putOldContentBack() noexcept {
+    touched_ = false;
+    if (::ftruncate(fd_, 0) != 0 || copyContent(backupFd_, fd_) != 0 || ::fsync(fd_) != 0) {
+        backupPath_.clear(); // the copy stays where it is
+        return false;
+    }
+    return true;
+}
+
 void AtomicFile::commit() {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-        fd_ = -1;
-        discard();
-        throw EWriteError();
+    if (method_ == Method::Replace)
+        commitReplace();
+    else
+        commitInPlace();
+}
+
+void AtomicFile::commitReplace() {
+    if (::fsync(fd_) != 0)
+        failWrite(errno);
+    int error = 0;
+    if (tempPath_.empty()) {
+        // Give the unnamed file a name; a signal from here until the rename removes it.
+        std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        std::string pattern = hiddenPattern(target_, ".");
+        for (int attempt = 0; attempt < 100 && tempPath_.empty(); ++attempt) {
+            std::string name = randomName(pattern);
+            signals_->removeOnSignal(name);
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+                tempPath_ = name;
+            else if ((error = errno) != EEXIST)
+                break;
+        }
     }
+    if (!tempPath_.empty()) {
+        if (::rename(tempPath_.c_str(), target_.c_str()) == 0) {
+            tempPath_.clear();
+            signals_->removeOnSignal({});
+            ::close(fd_);
+            fd_ = -1;
+            syncFolder(folderOf(target_));
+            return;
+        }
+        error = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        signals_->removeOnSignal({});
+    }
+    if (!exists_) {
+        discard();
+        throw EFCreateError(path_, error);
+    }
+    // The target cannot be replaced (a bind-mounted file, say): write it in place, from
+    // the new content staged in the temporary file.
+    int staged = fd_;
     fd_ = -1;
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    try {
+        startInPlace();
+    } catch (...) {
+        ::close(staged);
         discard();
-        throw EFCreateError(path_);
+        throw;
     }
-    tempPath_.clear();
-    // Make the rename itself durable.
-    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    error = copyContent(staged, fd_);
+    ::close(staged);
+    if (error)
+        failWrite(error);
+    commitInPlace();
+}
+
+void AtomicFile::commitInPlace() {
+    if (::fsync(fd_) != 0)
+        failWrite(errno);
+    touched_ = false;
+    discard();
+}
+
+void AtomicFile::discard() noexcept {
+    if (touched_)
+        putOldContentBack(); // given up part-way: the old content goes back
+    for (int* fd : {&fd_, &oldFd_, &backupFd_})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+    if (!backupPath_.empty()) {
+        ::unlink(backupPath_.c_str());
+        backupPath_.clear();
+    }
+    if (signals_) {
+        signals_->removeOnSignal({});
+        signals_->holdSignals(false);
     }
 }
 

@@ -1,39 +1,74 @@
 #pragma once
-// Replaces a file as one step: the new content goes to a temporary file in the same
-// folder, is flushed and synced, and is then renamed over the target, which keeps the
-// old file's permission bits (and owner, where allowed). Until commit() succeeds the
-// target is untouched; a writer destroyed without commit() removes its temporary file.
+// Writes a file so that a failure never leaves it half old, half new.
+//
+// Where a fresh file can take the old one's place unchanged (same owner, group, mode bits
+// and extended attributes; one link; not a mount point), the new content goes to an
+// unnamed temporary file in the same folder, is flushed and synced, then linked in and
+// renamed over the target. Otherwise (other hard links, attributes a fresh file cannot
+// carry, a folder that cannot be written, a bind-mounted file) the file is written in
+// place after a copy of its old content was kept beside it, or in the user's cache folder
+// when its own folder cannot be written; a failure puts the old content back, success
+// deletes the copy. A symbolic link is followed: the file it points to is written, and
+// created when missing. Temporary names keep within the file system's name limit, and
+// SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
+
+#include "SaveSignals.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace torvane {
 
 class AtomicFile {
 public:
-    // Creates the temporary file beside `path`. Raises EFCreateError when the target or
-    // its folder cannot be written (missing folder, a folder in the target's place, no
-    // permission).
+    enum class Method { Replace, InPlace };
+
+    // Prepares the write. Raises EFCreateError (with the system's reason) when the target
+    // cannot be written: missing folder, a folder or other non-regular file in its place,
+    // no permission, a read-only file system.
     explicit AtomicFile(std::string path);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Appends bytes; raises EWriteError when the system refuses them (full disk, size limit).
+    // Appends bytes; raises EWriteError when the system refuses them (full disk, size
+    // limit), after the old content was put back.
     void write(const char* data, std::size_t size);
 
-    // Syncs the temporary file and renames it over the target. Raises EWriteError when
-    // the data cannot be synced, EFCreateError when the rename fails.
+    // Syncs the new content and puts it in place. Raises EWriteError when the data cannot
+    // be synced, EFCreateError when it cannot be put in place; the old content stays.
     void commit();
 
     const std::string& path() const { return path_; }
+    // How the content is being written (replace-by-rename or in place).
+    Method method() const { return method_; }
 
 private:
+    bool startReplace();
+    void startInPlace();
+    // Puts the old content back where it was overwritten, then raises EWriteError.
+    [[noreturn]] void failWrite(int errnum);
+    // False when the old content could not be put back; its copy is then kept.
+    bool putOldContentBack() noexcept;
+    void commitReplace();
+    void commitInPlace();
     void discard() noexcept;
 
-    std::string path_;
-    std::string tempPath_;
-    int fd_ = -1;
+    std::string path_;   // as given, for messages
+    std::string target_; // the file written: `path_` with symbolic links followed
+    Method method_ = Method::Replace;
+    bool exists_ = false;
+    struct stat old_ {};
+    int oldFd_ = -1;       // the existing file, read-only
+    int fd_ = -1;          // the temporary file (Replace) or the target (InPlace)
+    std::string tempPath_; // the temporary file's name while it has one
+    int backupFd_ = -1;    // InPlace: the copy of the old content
+    std::string backupPath_;
+    bool touched_ = false; // InPlace: the target holds neither its old nor its new content
+    int createErrno_ = 0;  // why no temporary file could be made beside the target
+    std::unique_ptr<SaveSignalGuard> signals_;
 };
 
 // Writes `data` to `path` through an AtomicFile.

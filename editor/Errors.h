@@ -13,30 +13,44 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file to load cannot be opened (missing, unreadable, a folder).
+// The system's reason for a failed call: ": " and its text for `errnum` ("No space left
+// on device"), or nothing for 0.
+std::string systemReason(int errnum);
+
+// Each file error's message is followed by the system's reason when there is one:
+// "Stream write error: No space left on device".
+
+// A file to load cannot be opened (missing, unreadable, a folder, no regular file, too
+// big for the memory left). The reason is an errno value, or its text.
 class EFOpenError : public EditorError {
 public:
-    explicit EFOpenError(const std::string& path)
-        : EditorError("Unable to open file \"" + path + "\"") {}
+    explicit EFOpenError(const std::string& path, int errnum = 0)
+        : EditorError("Unable to open file \"" + path + "\"" + systemReason(errnum)) {}
+    EFOpenError(const std::string& path, const std::string& reason)
+        : EditorError("Unable to open file \"" + path + "\": " + reason) {}
 };
 
 // A file to save cannot be created or replaced (missing folder, no permission).
 class EFCreateError : public EditorError {
 public:
-    explicit EFCreateError(const std::string& path)
-        : EditorError("Unable to create file \"" + path + "\"") {}
+    explicit EFCreateError(const std::string& path, int errnum = 0)
+        : EditorError("Unable to create file \"" + path + "\"" + systemReason(errnum)) {}
+    EFCreateError(const std::string& path, const std::string& reason)
+        : EditorError("Unable to create file \"" + path + "\": " + reason) {}
 };
 
 // Reading failed after the file was opened.
 class EReadError : public EditorError {
 public:
-    EReadError() : EditorError("Stream read error") {}
+    explicit EReadError(int errnum = 0) : EditorError("Stream read error" + systemReason(errnum)) {}
 };
 
 // Writing failed part-way (full disk, file size limit).
 class EWriteError : public EditorError {
 public:
-    EWriteError() : EditorError("Stream write error") {}
+    // `note` follows the reason, for what the user must know besides (where a copy is).
+    explicit EWriteError(int errnum = 0, const std::string& note = {})
+        : EditorError("Stream write error" + systemReason(errnum) + note) {}
 };
 
 // A line index outside the document was written.

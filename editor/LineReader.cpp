@@ -2,10 +2,15 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <limits>
 #include <memory>
+#include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +77,41 @@ private:
     bool sawBytes_ = false;
 };
 
+// Bytes this process can still get: what the system has left (free memory and swap) and
+// what this process's address space and data limits leave. Parts that cannot be read
+// count as no bound.
+std::size_t availableMemory() {
+    std::size_t available = std::numeric_limits<std::size_t>::max();
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::size_t kb = 0, systemKb = 0;
+    int found = 0;
+    while (meminfo >> key >> kb) {
+        if (key == "MemAvailable:" || key == "SwapFree:") {
+            systemKb += kb;
+            ++found;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    if (found == 2)
+        available = systemKb * 1024;
+
+    // statm: total and data+stack sizes in pages.
+    std::size_t totalPages = 0, dataPages = 0, skip = 0;
+    std::ifstream statm("/proc/self/statm");
+    if (statm >> totalPages >> skip >> skip >> skip >> skip >> dataPages) {
+        std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        auto left = [&](int resource, std::size_t used) {
+            struct rlimit limit {};
+            if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+                available = std::min(available, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+        };
+        left(RLIMIT_AS, totalPages * page);
+        left(RLIMIT_DATA, dataPages * page);
+    }
+    return available;
+}
+
 struct FdCloser {
     int fd;
     ~FdCloser() {
@@ -85,23 +125,38 @@ struct FdCloser {
 LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(std::size_t)>& onOpened,
                                    const std::function<void(const char*, std::size_t)>& sink) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(path, errno);
     FdCloser closer{fd};
     struct stat st {};
-    // A folder opens fine for reading but is no text file to load.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError(path);
-    onOpened(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+    if (::fstat(fd, &st) != 0)
+        throw EFOpenError(path, errno);
+    // A folder opens fine for reading, devices such as /dev/zero never end, a FIFO or a
+    // terminal may block: only regular files are documents. /proc files are regular, with
+    // size 0, and read as usual.
+    if (S_ISDIR(st.st_mode))
+        throw EFOpenError(path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError(path, std::string("Not a regular file"));
+    auto size = static_cast<std::size_t>(st.st_size);
+    if (size > availableMemory())
+        throw EFOpenError(path, ENOMEM);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::unique_ptr<char[]> raw(new (std::nothrow) char[kReadPieceSize]);
+    if (!raw)
+        throw EFOpenError(path, ENOMEM);
 
+    onOpened(size);
     LineReadResult result;
     LineEndFilter filter(sink);
-    std::unique_ptr<char[]> raw(new char[kReadPieceSize]);
     for (;;) {
         ssize_t n = ::read(fd, raw.get(), kReadPieceSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw EReadError();
+            throw EReadError(errno);
         }
         if (n == 0)
             break;

@@ -19,10 +19,12 @@ struct LineReadResult {
 // Size of the pieces handed to the sink.
 inline constexpr std::size_t kReadPieceSize = 1 << 20;
 
-// Opens `path` (EFOpenError on failure, before `onOpened` or `sink` run), calls
-// `onOpened(size)` with the file's size as found by stat (a hint; the file may change),
-// then hands the normalised text to `sink` in pieces. A read failure part-way raises
-// EReadError.
+// Opens `path` without blocking, then calls `onOpened(size)` with the file's size as
+// found by stat (a hint; the file may change; 0 for /proc files), then hands the
+// normalised text to `sink` in pieces. Raises EFOpenError, before `onOpened` runs, when
+// the file cannot be opened, is not a regular file (folder, FIFO, socket, device) or is
+// plainly bigger than the memory left to this process; EReadError when a read fails
+// part-way. Only EFOpenError comes before `onOpened`.
 LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(std::size_t)>& onOpened,
                                    const std::function<void(const char*, std::size_t)>& sink);

@@ -112,7 +112,22 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
     auto append = [&](const char* data, std::size_t size) {
         edit_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
     };
-    torvane::LineReadResult result = torvane::readNormalisedLines(path, onOpened, append);
+    torvane::LineReadResult result;
+    try {
+        result = torvane::readNormalisedLines(path, onOpened, append);
+    } catch (const torvane::EFOpenError&) {
+        throw; // raised before the text was touched
+    } catch (...) {
+        // The text holds what was read before the failure (or nothing): make the line
+        // list, the buffer and the gutter agree on it, so that what is shown is what a
+        // save writes. It is not the file's content, so it is not marked as saved.
+        eventsOff.reset();
+        undoOff.reset();
+        noLines_ = edit_.bufferLength() == 0;
+        edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+        edit_.documentReset();
+        throw;
+    }
     eventsOff.reset();
     undoOff.reset();
     noLines_ = !result.hasLines;

@@ -29,8 +29,12 @@ public:
     void Clear();
 
     // Replaces the document by the file's lines (LF, CR LF and CR end a line; other bytes
-    // kept). The file is opened before the text is touched: EFOpenError leaves it as it
-    // was. Drops the undo history, caret to (1, 1), no change event.
+    // kept). The file is opened and checked before the text is touched: EFOpenError
+    // (missing, unreadable, no regular file, too big) leaves it as it was. Any other error
+    // comes after the text was replaced; the document then holds what was read before the
+    // failure, consistently (shown, `Lines`, `Text` and a save agree), with no held
+    // blanks, changed lines or bookmarks of the document before. Drops the undo history,
+    // caret to (1, 1), no change event.
     void LoadFromFile(const std::string& path);
 
     // Writes every line followed by LF, replacing the file atomically, then marks the

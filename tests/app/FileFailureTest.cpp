@@ -7,9 +7,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -27,11 +33,11 @@ ModalDriver::Step reportOK(const std::string& message) {
 // answers the error report.
 class SaveFailureTest : public WindowTest {
 protected:
-    void saveAsFailingToCreate(const std::string& p) {
+    void saveAsFailingToCreate(const std::string& p, const std::string& reason) {
         type("text");
         ModalDriver driver;
         driver.then(ModalDriver::chooseFile(QString::fromStdString(p)))
-            .then(reportOK("Unable to create file \"" + p + "\""));
+            .then(reportOK("Unable to create file \"" + p + "\": " + reason));
         withDialogs(driver, [&] { trigger("mnuSaveAs"); });
     }
 };
@@ -64,7 +70,7 @@ TEST_F(WindowTest, OpenFailuresLeaveTheDocumentAsItWas) {
     ModalDriver driver;
     driver.then(ModalDriver::press(QMessageBox::No))
         .then(ModalDriver::chooseFile(QString::fromStdString(dangling)))
-        .then(reportOK("Unable to open file \"" + dangling + "\""));
+        .then(reportOK("Unable to open file \"" + dangling + "\": No such file or directory"));
     withDialogs(driver, [&] { trigger("mnuOpen"); });
     EXPECT_EQ(text(), "edited first\n");
     EXPECT_EQ(caption(), "Torvane *");
@@ -82,7 +88,7 @@ TEST_F(WindowTest, ReadFailingAfterOpenIsReported) {
     open(p);
     ModalDriver driver;
     driver.then(ModalDriver::chooseFile("/proc/self/mem"))
-        .then(reportOK("Stream read error"))
+        .then(reportOK("Stream read error: Input/output error"))
         .then(ModalDriver::escape());
     withDialogs(driver, [&] {
         trigger("mnuOpen");
@@ -95,13 +101,13 @@ TEST_F(WindowTest, ReadFailingAfterOpenIsReported) {
 
 TEST_F(SaveFailureTest, SaveIntoMissingFolderReportsAndKeepsState) {
     std::string p = path("gone/a.php");
-    saveAsFailingToCreate(p);
+    saveAsFailingToCreate(p, "No such file or directory");
     EXPECT_EQ(caption(), "Torvane *");
     EXPECT_EQ(panel(1), "");
     EXPECT_EQ(form->CurrentFileName(), p) << "a following Save tries the same file";
 
     ModalDriver again;
-    again.then(reportOK("Unable to create file \"" + p + "\""));
+    again.then(reportOK("Unable to create file \"" + p + "\": No such file or directory"));
     withDialogs(again, [&] { trigger("mnuSave"); });
     EXPECT_EQ(caption(), "Torvane *");
 }
@@ -123,6 +129,8 @@ public:
             ::chmod(folder_.c_str(), 0755);
     }
     bool active() const { return mounted_ || chmodded_; }
+    // What the system says when a file cannot be created there.
+    std::string reason() const { return mounted_ ? "Read-only file system" : "Permission denied"; }
 
 private:
     std::string folder_;
@@ -136,7 +144,7 @@ TEST_F(SaveFailureTest, SaveIntoUnwritableFolderReportsAndKeepsState) {
     if (!locked.active())
         GTEST_SKIP() << "this machine allows neither a read-only mount nor a locked folder";
     std::string p = path("locked/a.php");
-    saveAsFailingToCreate(p);
+    saveAsFailingToCreate(p, locked.reason());
     EXPECT_EQ(caption(), "Torvane *");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p)));
 }
@@ -149,7 +157,7 @@ TEST_F(WindowTest, WriteFailingPartWayKeepsTheOriginal) {
     type("x");
     form->editWindow->InsertAtCaret(std::string(64 * 1024, 'x')); // as a paste would
     ModalDriver driver;
-    driver.then(reportOK("Stream write error"));
+    driver.then(reportOK("Stream write error: File too large"));
     {
         FileSizeLimit limit(4096);
         withDialogs(driver, [&] { trigger("mnuSave"); });
@@ -166,9 +174,240 @@ TEST_F(WindowTest, FailedSaveInPromptStopsExit) {
     ModalDriver driver;
     driver.then(ModalDriver::press(QMessageBox::Yes))
         .then(ModalDriver::chooseFile(QString::fromStdString(p)))
-        .then(reportOK("Unable to create file \"" + p + "\""));
+        .then(reportOK("Unable to create file \"" + p + "\": No such file or directory"));
     withDialogs(driver, [&] { trigger("mnuExit"); });
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(caption(), "Torvane *");
     EXPECT_EQ(text(), "text\n");
 }
+
+// ---- Opening files that are no document, or more than memory holds
+
+namespace {
+
+// Reads of one chosen file fail with EIO once a number of its bytes were read; every
+// other read goes straight to the system. Armed only in the child a case runs in.
+std::atomic<bool> g_readFailureArmed{false};
+dev_t g_failingDevice = 0;
+ino_t g_failingInode = 0;
+std::atomic<long> g_bytesBeforeFailure{0};
+
+void failReadsOf(const std::string& path, long bytesFirst) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    g_failingDevice = st.st_dev;
+    g_failingInode = st.st_ino;
+    g_bytesBeforeFailure = bytesFirst;
+    g_readFailureArmed = true;
+}
+
+} // namespace
+
+extern "C" ssize_t read(int fd, void* buf, size_t count) {
+    if (g_readFailureArmed) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_dev == g_failingDevice && st.st_ino == g_failingInode) {
+            long left = g_bytesBeforeFailure;
+            if (left <= 0) {
+                errno = EIO;
+                return -1;
+            }
+            count = std::min<size_t>(count, static_cast<size_t>(left));
+            long n = ::syscall(SYS_read, fd, buf, count);
+            if (n > 0)
+                g_bytesBeforeFailure -= n;
+            return n;
+        }
+    }
+    return ::syscall(SYS_read, fd, buf, count);
+}
+
+namespace {
+
+enum class Target { Fifo, DevZero, TooBigForMemory, RunsOutOfMemory, ReadFailsPartWay };
+
+struct OpenCase {
+    const char* name;
+    Target target;
+    bool earlierFile; // first.php was open before
+};
+
+std::ostream& operator<<(std::ostream& out, const OpenCase& c) {
+    return out << c.name;
+}
+
+const OpenCase kOpenCases[] = {
+    {"Fifo", Target::Fifo, true},
+    {"DevZero", Target::DevZero, false},
+    {"TooBigUntitled", Target::TooBigForMemory, false},
+    {"TooBigAfterAnotherFile", Target::TooBigForMemory, true},
+    {"RunsOutOfMemoryWhileLoading", Target::RunsOutOfMemory, true},
+    {"ReadFailsPartWay", Target::ReadFailsPartWay, true},
+};
+
+// The process's address space limited to what it uses now plus `headroom` bytes.
+void limitAddressSpace(rlim_t headroom) {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+void sparseFile(const std::string& p, off_t size) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        ::ftruncate(fd, size);
+        ::close(fd);
+    }
+}
+
+constexpr rlim_t kMiB = 1 << 20;
+
+class OpenCaseTest : public WindowTest, public ::testing::WithParamInterface<OpenCase> {
+protected:
+    // Runs the case in this process and returns what went wrong, empty for nothing. Uses
+    // no test assertions: it runs in the child, which reports through its exit code.
+    std::string runCase(const OpenCase& c) {
+        std::ostringstream problems;
+        auto shorten = [](std::string s) {
+            s = s.substr(0, 120);
+            for (std::size_t at = 0; (at = s.find('\n', at)) != std::string::npos; at += 2)
+                s.replace(at, 1, "\\n");
+            return s;
+        };
+        auto check = [&](const char* what, const std::string& actual, const std::string& want) {
+            if (actual != want)
+                problems << what << ": \"" << shorten(actual) << "\", expected \"" << shorten(want)
+                         << "\"\n";
+        };
+        auto runWith = [&](ModalDriver& driver, const char* command) {
+            trigger(command);
+            if (driver.pending() != 0)
+                problems << "a dialog expected during " << command << " did not appear\n";
+        };
+
+        std::string first = path("first.php");
+        writeFile(first, "first\n");
+        if (c.earlierFile) {
+            ModalDriver driver;
+            driver.then(ModalDriver::chooseFile(QString::fromStdString(first)));
+            runWith(driver, "mnuOpen");
+        }
+        std::string before = text(), captionBefore = caption(), panelBefore = panel(1);
+        std::string nameBefore = form->CurrentFileName();
+
+        std::string p = path("target.php");
+        std::string message;
+        bool touches = false; // the failure comes after the text was replaced
+        std::function<void()> arm = [] {};
+        switch (c.target) {
+        case Target::Fifo:
+            ::mkfifo(p.c_str(), 0600);
+            message = "Unable to open file \"" + p + "\": Not a regular file";
+            break;
+        case Target::DevZero:
+            p = "/dev/zero";
+            message = "Unable to open file \"" + p + "\": Not a regular file";
+            break;
+        case Target::TooBigForMemory:
+            sparseFile(p, 1024 * kMiB);
+            arm = [] { limitAddressSpace(128 * kMiB); };
+            message = "Unable to open file \"" + p + "\": Cannot allocate memory";
+            break;
+        case Target::RunsOutOfMemory:
+            // Fits the memory left, but the editor needs more than the text itself.
+            sparseFile(p, 96 * kMiB);
+            arm = [] { limitAddressSpace(128 * kMiB); };
+            message = "std::bad_alloc";
+            touches = true;
+            break;
+        case Target::ReadFailsPartWay: {
+            std::string lines;
+            while (lines.size() < 3 * kMiB)
+                lines += "line\n";
+            writeFile(p, lines);
+            arm = [p] { failReadsOf(p, 1 * kMiB + 3); };
+            message = "Stream read error: Input/output error";
+            touches = true;
+            break;
+        }
+        }
+
+        std::string reported;
+        ModalDriver driver;
+        driver
+            .then([&](QWidget* modal) {
+                arm(); // only now: the dialog's own threads and memory are in place
+                ModalDriver::chooseFile(QString::fromStdString(p))(modal);
+            })
+            .then([&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    reported = box->text().toStdString();
+                ModalDriver::press(QMessageBox::Ok)(modal);
+            });
+        runWith(driver, "mnuOpen");
+        struct rlimit unlimited {
+            RLIM_INFINITY, RLIM_INFINITY
+        };
+        ::setrlimit(RLIMIT_AS, &unlimited);
+        g_readFailureArmed = false;
+        check("report", reported, report(message).toStdString());
+
+        std::string shown = text();
+        if (!touches) {
+            check("text", shown, before);
+            check("caption", caption(), captionBefore);
+            check("panel 1", panel(1), panelBefore);
+            check("file name", form->CurrentFileName(), nameBefore);
+        } else {
+            check("file name", form->CurrentFileName(), "");
+            check("panel 1", panel(1), "untitled file");
+            check("caption", caption(), shown.empty() ? "Torvane" : "Torvane *");
+            std::string joined;
+            for (int i = 0; i < form->editWindow->Lines().Count(); ++i)
+                joined += form->editWindow->Lines()[i] + "\n";
+            check("Lines against Text", joined, shown);
+            std::string buffer = form->editWindow->byteRange(0, form->editWindow->bufferLength());
+            check("shown against Text", buffer.empty() ? "" : buffer + "\n", shown);
+            if (c.target == Target::ReadFailsPartWay && shown.size() < kMiB - 5)
+                problems << "only " << shown.size() << " bytes kept of what was read\n";
+        }
+
+        // Save: onto the earlier file when the document is still that file, else through
+        // Save As onto a new name.
+        std::string copy = path("copy.php");
+        ModalDriver saving;
+        if (form->CurrentFileName().empty())
+            saving.then(ModalDriver::chooseFile(QString::fromStdString(copy)));
+        runWith(saving, "mnuSave");
+        check("first.php after Save", readFile(first), "first\n");
+        if (form->CurrentFileName() == copy)
+            check("what Save As wrote", readFile(copy), shown);
+        return problems.str();
+    }
+};
+
+} // namespace
+
+// Each case runs in a fresh child process with a time limit: a hang (a FIFO that waits for
+// a writer, /dev/zero read without end) fails the case instead of stalling the suite.
+TEST_P(OpenCaseTest, NeverLeavesADocumentThatSaveWritesOverAnotherFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            std::string problems = runCase(GetParam());
+            std::fputs(problems.c_str(), stderr);
+            std::fflush(stderr);
+            dir.remove();
+            ::_exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenCaseTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,10 +1,16 @@
-#include "Errors.h"
 #include "LineReader.h"
+#include "ChildProcess.h"
+#include "Errors.h"
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using torvane::normaliseLineEnds;
 
@@ -73,17 +79,63 @@ TEST(LineReader, LineEndsSplitAcrossPieces) {
     }
 }
 
-TEST(LineReader, MissingFileAndFolderCannotBeOpened) {
+// What each file that is no document gives. Each case runs in a child with a time limit:
+// opening a FIFO used to wait for a writer forever, /dev/zero to read until memory ran out.
+TEST(LineReader, FilesThatAreNoDocumentAreRefusedBeforeTheTextIsTouched) {
     QTemporaryDir dir;
-    for (std::string path : {dir.filePath("missing.php").toStdString(), dir.path().toStdString()}) {
-        bool opened = false;
-        try {
-            torvane::readNormalisedLines(
-                path, [&](std::size_t) { opened = true; }, [](const char*, std::size_t) {});
-            ADD_FAILURE() << "no error for " << path;
-        } catch (const torvane::EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + path + "\"");
-        }
-        EXPECT_FALSE(opened) << path;
+    std::string fifo = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string socketPath = dir.filePath("socket").toStdString();
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Unopenable {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath("missing.php").toStdString(), "No such file or directory"},
+        {dir.path().toStdString(), "Is a directory"},
+        {fifo, "Not a regular file"},
+        {socketPath, "No such device or address"},
+        {"/dev/zero", "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+    };
+    for (const Unopenable& c : cases) {
+        std::string outcome = inChild(
+            [&] {
+                bool touched = false;
+                try {
+                    torvane::readNormalisedLines(
+                        c.path, [&](std::size_t) { touched = true; },
+                        [](const char*, std::size_t) {});
+                } catch (const torvane::EFOpenError& e) {
+                    return std::string(e.what()) + (touched ? " (after touching the text)" : "");
+                }
+                return std::string("opened");
+            },
+            10);
+        EXPECT_EQ(outcome, "Unable to open file \"" + c.path + "\": " + c.reason);
+    }
+    ::close(sock);
+}
+
+TEST(LineReader, ProcFilesOfSizeZeroAreRead) {
+    std::string text;
+    torvane::readNormalisedLines(
+        "/proc/self/status", [](std::size_t) {},
+        [&](const char* p, std::size_t n) { text.append(p, n); });
+    EXPECT_NE(text.find("Name:"), std::string::npos) << text;
+}
+
+TEST(LineReader, ReadFailureNamesItsReason) {
+    // Reading a process's own memory file from offset 0 fails after it opened, for root too.
+    try {
+        torvane::readNormalisedLines(
+            "/proc/self/mem", [](std::size_t) {}, [](const char*, std::size_t) {});
+        ADD_FAILURE() << "no error";
+    } catch (const torvane::EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: Input/output error");
     }
 }
