@@ -295,7 +295,12 @@ protected:
             ModalDriver driver;
             driver.then(ModalDriver::chooseFile(QString::fromStdString(first)));
             runWith(driver, "mnuOpen");
+            // Blanks typed at the line's end are held apart; the line gets a change mark.
+            form->editWindow->SetBookMark(1, {1, 1});
+            QTest::keyClick(form->editWindow, Qt::Key_End);
+            type("  ");
         }
+        bool unsaved = caption() == "Torvane *";
         std::string before = text(), captionBefore = caption(), panelBefore = panel(1);
         std::string nameBefore = form->CurrentFileName();
 
@@ -338,6 +343,8 @@ protected:
 
         std::string reported;
         ModalDriver driver;
+        if (unsaved)
+            driver.then(ModalDriver::press(QMessageBox::No));
         driver
             .then([&](QWidget* modal) {
                 arm(); // only now: the dialog's own threads and memory are in place
@@ -374,6 +381,13 @@ protected:
             check("shown against Text", buffer.empty() ? "" : buffer + "\n", shown);
             if (c.target == Target::ReadFailsPartWay && shown.size() < kMiB - 5)
                 problems << "only " << shown.size() << " bytes kept of what was read\n";
+            TPoint mark{};
+            if (form->editWindow->GetBookMark(1, mark))
+                problems << "the earlier document's bookmark is still set\n";
+            if (!form->editWindow->trailingBlanks().heldRanges().empty())
+                problems << "the earlier document's held blanks are still held\n";
+            if (form->editWindow->changeBar().state(0) != ChangeBar::State::Unchanged)
+                problems << "the earlier document's change mark is still shown\n";
         }
 
         // Save: onto the earlier file when the document is still that file, else through

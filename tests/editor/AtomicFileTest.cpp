@@ -1,15 +1,19 @@
 #include "AtomicFile.h"
 #include "ChildProcess.h"
 #include "Errors.h"
+#include "SaveSignals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sstream>
@@ -127,6 +131,27 @@ std::ostream& operator<<(std::ostream& out, const SaveCase& c) {
 
 const std::string kNew = "new content\n";
 
+// The extended attribute form of an access ACL: owner rw, `uid` r, group r, mask r,
+// others r (version 2, then entries of tag, permissions and id, little-endian).
+std::string aclGrantingRead(std::uint32_t uid) {
+    std::string acl;
+    auto add32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            acl.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        add32(tag | static_cast<std::uint32_t>(perm) << 16);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, 0xFFFFFFFF); // owner
+    entry(0x02, 4, uid);        // one user
+    entry(0x04, 4, 0xFFFFFFFF); // group
+    entry(0x10, 4, 0xFFFFFFFF); // mask
+    entry(0x20, 4, 0xFFFFFFFF); // others
+    return acl;
+}
+
 std::string listing(const std::string& folder) {
     return QDir(QString::fromStdString(folder))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)
@@ -209,16 +234,43 @@ const SaveCase kSaveCases[] = {
          if (::setxattr(a.c_str(), "user.origin", "kept", 4, 0) != 0)
              return std::string("SKIP: no user.* attributes on this file system: ") +
                     std::strerror(errno);
+         // An access ACL granting user 65534 read access, in the kernel's xattr form.
+         const std::string acl = aclGrantingRead(65534);
+         bool withAcl =
+             ::setxattr(a.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
          {
              torvane::AtomicFile file(a);
              CHECK_EQ_OR_RETURN(file.method() == torvane::AtomicFile::Method::Replace, true);
              file.write(kNew.data(), kNew.size());
              file.commit();
          }
-         char value[16] = {};
+         char value[64] = {};
          CHECK_EQ_OR_RETURN(::getxattr(a.c_str(), "user.origin", value, sizeof value), 4);
          CHECK_EQ_OR_RETURN(std::string(value), "kept");
+         if (withAcl) {
+             ssize_t n = ::getxattr(a.c_str(), "system.posix_acl_access", value, sizeof value);
+             CHECK_EQ_OR_RETURN(std::string(value, n > 0 ? n : 0) == acl, true);
+         }
          CHECK_EQ_OR_RETURN(slurp(a), kNew);
+         return {};
+     }},
+    {"SomeoneElsesGroupWritableFile",
+     [](const std::string& dir) -> std::string {
+         // Root's file, writable for group 100; saved by user 65534, a member of that group.
+         std::string a = dir + "/a.php";
+         put(a, "old");
+         gid_t group = 100;
+         if (::chown(a.c_str(), 0, group) != 0 || ::chmod(a.c_str(), 0664) != 0 ||
+             ::chmod(dir.c_str(), 0777) != 0 || ::setgroups(1, &group) != 0 ||
+             ::setgid(group) != 0 || ::setuid(65534) != 0)
+             return std::string("SKIP: acting as another user needs root: ") + std::strerror(errno);
+         CHECK_EQ_OR_RETURN(saveError(a, kNew), "");
+         CHECK_EQ_OR_RETURN(slurp(a), kNew);
+         struct stat st {};
+         ::stat(a.c_str(), &st);
+         CHECK_EQ_OR_RETURN(st.st_uid, 0u);
+         CHECK_EQ_OR_RETURN(st.st_gid, group);
+         CHECK_EQ_OR_RETURN(listing(dir), "a.php");
          return {};
      }},
     {"NameOf250Bytes",
@@ -333,5 +385,28 @@ TEST(AtomicFile, SaveKilledPartWayLeavesNoTemporaryFile) {
         EXPECT_TRUE(now == old || now.size() == pieces * piece.size())
             << "second link " << secondLink << ": " << now.size() << " bytes";
         EXPECT_EQ(listing(dir.path().toStdString()), secondLink ? "a.php b.php" : "a.php");
+    }
+}
+
+// A named temporary file goes with the signal that ends the process; while signals are
+// held, the process lives on until holding stops.
+TEST(SaveSignalGuard, RemovesTheNamedFileOrHoldsTheSignal) {
+    QTemporaryDir dir;
+    std::string temp = dir.filePath(".a.php.tmp").toStdString();
+    std::string marker = dir.filePath("lived-on").toStdString();
+    for (bool hold : {false, true}) {
+        put(temp, "partial");
+        std::string outcome = inChild([&] {
+            torvane::SaveSignalGuard guard;
+            guard.removeOnSignal(temp);
+            guard.holdSignals(hold);
+            ::raise(SIGTERM);
+            put(marker, "");
+            guard.holdSignals(false);
+            return std::string("not ended");
+        });
+        EXPECT_EQ(outcome, "killed by signal 15") << "holding " << hold;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp))) << "holding " << hold;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(marker)), hold) << "holding " << hold;
     }
 }
