@@ -7,20 +7,8 @@
 set -euo pipefail
 build=$1
 expected=$2
-work=$(mktemp -d)
+source "$(dirname "$0")/../x11/session.sh"
 prefix="$work/prefix"
-xvfb_pid=
-wm_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
@@ -59,40 +47,14 @@ launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|
 grep -q "<binary>$exec_name</binary>" "$metainfo" || fail "metainfo does not name the binary"
 grep -q '<image>https://.*/docs/screenshot.png</image>' "$metainfo" || fail "no screenshot"
 
-# The installed program in a real window, with openbox managing it.
-display=100
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-
-mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+# The installed program, started by name as the menu would, in a real window under openbox.
+start_display
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-
-unset QT_QPA_PLATFORM
-PATH="$prefix/bin:$PATH" "$exec_name" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-main=
-for _ in $(seq 100); do
-    main=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1) && [ -n "$main" ] && break
-    sleep 0.1
-done
-[ -n "$main" ] || { cat "$work/app.log" >&2; fail "main window did not appear"; }
+PATH="$prefix/bin:$PATH" start_program "$exec_name"
+main=$(wait_window '^Torvane$') || { cat "$work/app.log" >&2; fail "main window did not appear"; }
 for _ in $(seq 50); do xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break; sleep 0.1; done
 xprop -id "$main" _NET_FRAME_EXTENTS | grep -q '=' || fail "openbox does not manage the window"
-
 xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Alt+F4"; fi
-wait "$app_pid" && status=0 || status=$?
-app_pid=
-[ "$status" -eq 0 ] || { cat "$work/app.log" >&2; fail "exit status $status"; }
+close_program
 echo "installed tree: expected files, valid desktop entry and metainfo, window closed with Alt+F4"
