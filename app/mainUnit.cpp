@@ -1,9 +1,12 @@
 #include "mainUnit.h"
 
+#include "CommentToggle.h"
 #include "EditorConfig.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "FileDialogs.h"
+#include "FindDialogs.h"
+#include "FindReplace.h"
 #include "PhpFormColours.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
@@ -43,6 +46,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     saveDialog_ = std::make_unique<TFileDialog>(this, saveDialogSetup());
     dlgOpen = openDialog_.get();
     dlgSave = saveDialog_.get();
+    FindDialog1 = new TFindDialog(this);
+    ReplaceDialog1 = new TReplaceDialog(this);
 
     createHighlighter();
     configureEditor(*editWindow);
@@ -145,6 +150,16 @@ void TForm1::connectCommands() {
     bind({ui->mnuLine}, &TForm1::mnuLineClick);
     bind({ui->mnuHints}, &TForm1::mnuHintsClick);
     bind({ui->mnuToolbar}, &TForm1::mnuToolbarClick);
+    bind({ui->mnuFind, ui->tbtnSearch}, &TForm1::mnuFindClick);
+    bind({ui->mnuReplace, ui->tbtnReplace}, &TForm1::mnuReplaceClick);
+    bind({ui->mnuCommentLine, ui->rcComment}, &TForm1::mnuCommentLineClick);
+    auto bindDialog = [this](auto* dialog, auto signal, void (TForm1::*handler)()) {
+        connect(dialog, signal, this,
+                [this, handler] { torvane::runReported([&] { (this->*handler)(); }); });
+    };
+    bindDialog(FindDialog1, &TFindDialog::OnFind, &TForm1::FindDialog1Find);
+    bindDialog(ReplaceDialog1, &TReplaceDialog::OnFind, &TForm1::ReplaceDialog1Find);
+    bindDialog(ReplaceDialog1, &TReplaceDialog::OnReplace, &TForm1::ReplaceDialog1Replace);
 
     connect(editWindow, &TSynEdit::OnChange, this, &TForm1::editWindowChange);
     connect(editWindow, &TSynEdit::OnClick, this, &TForm1::editWindowClick);
@@ -222,6 +237,80 @@ void TForm1::SynCompletion1Execute() {
 void TForm1::SynCompletion1SearchPosition(int& position) {
     populateListofWords();
     position = SynCompletion1->ItemList().empty() ? -1 : 0;
+}
+
+// ---- Find and Replace, comments
+
+namespace {
+
+findreplace::Query searchQuery(const TFindDialog& dialog) {
+    findreplace::Query query;
+    query.findText = dialog.FindText();
+    if (auto* replace = qobject_cast<const TReplaceDialog*>(&dialog))
+        query.replaceText = replace->ReplaceText();
+    query.matchCase = dialog.Options().contains(TFindOption::frMatchCase);
+    query.wholeWord = dialog.Options().contains(TFindOption::frWholeWord);
+    query.backward = !dialog.Options().contains(TFindOption::frDown);
+    return query;
+}
+
+void reportNotFound(QWidget* parent, const char* caption) {
+    QMessageBox(QMessageBox::Warning, QString::fromLatin1(caption),
+                QStringLiteral("Text was not found!"), QMessageBox::Ok, parent)
+        .exec();
+}
+
+} // namespace
+
+void TForm1::mnuFindClick() {
+    searchOffset = 0;
+    FindDialog1->Execute();
+}
+
+void TForm1::mnuReplaceClick() {
+    searchOffset = 0;
+    ReplaceDialog1->Execute();
+}
+
+void TForm1::setSelLength(TSynEdit& editor, int length) {
+    findreplace::setSelLength(editor, length);
+}
+
+void TForm1::findWith(const TFindDialog& dialog, const char* caption, bool silent) {
+    if (findreplace::findStep(*editWindow, {searchOffset, foundMatch}, searchQuery(dialog))) {
+        activateWindow();
+        editWindow->setFocus();
+    } else if (!silent) {
+        reportNotFound(this, caption);
+    }
+}
+
+void TForm1::FindDialog1Find() {
+    findWith(*FindDialog1, "Find", false);
+}
+
+void TForm1::ReplaceDialog1Find() {
+    findWith(*ReplaceDialog1, "Replace",
+             ReplaceDialog1->Options().contains(TFindOption::frReplaceAll));
+}
+
+void TForm1::ReplaceDialog1Replace() {
+    const findreplace::Query query = searchQuery(*ReplaceDialog1);
+    if (!ReplaceDialog1->Options().contains(TFindOption::frReplaceAll)) {
+        if (findreplace::replaceOne(*editWindow, {searchOffset, foundMatch}, query).notFound)
+            reportNotFound(this, "Replace");
+        return;
+    }
+    const int count =
+        findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query).replacements;
+    QMessageBox(QMessageBox::Information, QStringLiteral("Replace"),
+                QString::number(count) + QStringLiteral("  replacements made."), QMessageBox::Ok,
+                this)
+        .exec();
+}
+
+void TForm1::mnuCommentLineClick() {
+    comments::toggleLineComments(*editWindow);
 }
 
 // ---- File commands

@@ -14,6 +14,8 @@ class QToolBar;
 class StatusHints;
 class TFileDialog;
 class TSynCompletion;
+class TFindDialog;
+class TReplaceDialog;
 class TSynPHPSyn;
 class TSynEdit;
 
@@ -35,6 +37,8 @@ public:
     TFileDialog* dlgSave = nullptr;
     TSynPHPSyn* SynPHPSyn1 = nullptr;
     TSynCompletion* SynCompletion1 = nullptr;
+    TFindDialog* FindDialog1 = nullptr;
+    TReplaceDialog* ReplaceDialog1 = nullptr;
 
     // Read access to the document state, for the status and for tests.
     const std::string& CurrentFileName() const { return currentFileName; }
@@ -58,21 +62,28 @@ private:
     void editWindowChange();
     void editWindowClick();
     void editWindowKeyUp();
+    void FindDialog1Find();
     void FormCreate();
+    void mnuCommentLineClick();
     void mnuCopyClick();
     void mnuCutClick();
     void mnuExitClick();
+    void mnuFindClick();
     void mnuHintsClick();
     void mnuLineClick();
     void mnuNewClick();
     void mnuOpenClick();
     void mnuPasteClick();
+    void mnuReplaceClick();
     void mnuSaveAsClick();
     void mnuSaveClick();
     void mnuToolbarClick();
     void mnuUndoClick();
     void SynCompletion1Execute();
     void SynCompletion1SearchPosition(int& position);
+    void ReplaceDialog1Find();
+    void ReplaceDialog1Replace();
+    void setSelLength(TSynEdit& editor, int length);
 
     // Save and Save As; true when the document was written.
     bool saveDocument();
@@ -87,6 +98,8 @@ private:
     void connectCommands();
     void setFileSaved(bool saved);
     void showCaretPosition();
+    // The find step with `dialog`; reports "not found" unless `silent`.
+    void findWith(const TFindDialog& dialog, const char* caption, bool silent);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFileDialog> openDialog_;

@@ -1,0 +1,162 @@
+#include "FindDialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* addButton(QVBoxLayout* column, const char* caption, const char* name) {
+    auto* button = new QPushButton(QString::fromLatin1(caption));
+    button->setObjectName(QString::fromLatin1(name));
+    column->addWidget(button);
+    return button;
+}
+
+QCheckBox* addCheckBox(QVBoxLayout* column, const char* caption, const char* name) {
+    auto* box = new QCheckBox(QString::fromLatin1(caption));
+    box->setObjectName(QString::fromLatin1(name));
+    column->addWidget(box);
+    return box;
+}
+
+} // namespace
+
+TFindDialog::TFindDialog(QWidget* parent) : TFindDialog(parent, false) {
+    setObjectName(QStringLiteral("FindDialog1"));
+    options_ = {TFindOption::frDown};
+    // Nothing to find in an empty text.
+    findButton_->setEnabled(false);
+    connect(findEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { findButton_->setEnabled(!text.isEmpty()); });
+}
+
+TFindDialog::TFindDialog(QWidget* parent, bool replacing) : QDialog(parent) {
+    setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setModal(false);
+
+    auto* grid = new QGridLayout(this);
+    // The text fields, in creation order so that Tab goes from one to the next.
+    auto* fields = new QGridLayout;
+    findEdit_ = new QLineEdit;
+    findEdit_->setObjectName(QStringLiteral("edtFindText"));
+    auto* findLabel = new QLabel(QStringLiteral("Text"));
+    findLabel->setBuddy(findEdit_);
+    fields->addWidget(findLabel, 0, 0);
+    fields->addWidget(findEdit_, 0, 1);
+    if (replacing) {
+        replaceEdit_ = new QLineEdit;
+        replaceEdit_->setObjectName(QStringLiteral("edtReplaceText"));
+        auto* replaceLabel = new QLabel(QStringLiteral("Replace"));
+        replaceLabel->setBuddy(replaceEdit_);
+        fields->addWidget(replaceLabel, 1, 0);
+        fields->addWidget(replaceEdit_, 1, 1);
+    }
+    grid->addLayout(fields, 0, 0, 1, 2);
+
+    auto* boxes = new QVBoxLayout;
+    wholeWord_ = addCheckBox(boxes, "Whole words only", "chkWholeWord");
+    matchCase_ = addCheckBox(boxes, "Case sensitive", "chkMatchCase");
+    entireScope_ = addCheckBox(boxes, "Search entire file", "chkEntireScope");
+    if (replacing)
+        promptOnReplace_ = addCheckBox(boxes, "Prompt on replace", "chkPromptOnReplace");
+    boxes->addStretch();
+    grid->addLayout(boxes, 1, 0);
+
+    auto* direction = new QGroupBox(QStringLiteral("Direction"));
+    direction->setObjectName(QStringLiteral("grpDirection"));
+    auto* directionColumn = new QVBoxLayout(direction);
+    forward_ = new QRadioButton(QStringLiteral("Forward"));
+    forward_->setObjectName(QStringLiteral("rbForward"));
+    backward_ = new QRadioButton(QStringLiteral("Backward"));
+    backward_->setObjectName(QStringLiteral("rbBackward"));
+    directionColumn->addWidget(forward_);
+    directionColumn->addWidget(backward_);
+    forward_->setChecked(true);
+    grid->addWidget(direction, 1, 1);
+
+    auto* buttons = new QVBoxLayout;
+    findButton_ = addButton(buttons, replacing ? "Find more" : "Find", "btnFind");
+    if (replacing) {
+        replaceButton_ = addButton(buttons, "Replace", "btnReplace");
+        replaceAllButton_ = addButton(buttons, "Replace all", "btnReplaceAll");
+    }
+    cancelButton_ = addButton(buttons, "Cancel", "btnCancel");
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 2, 2, 1);
+
+    findButton_->setDefault(true);
+    connect(findButton_, &QPushButton::clicked, this, &TFindDialog::pressFind);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TFindDialog::Execute() {
+    showFields();
+    show();
+    raise();
+    activateWindow();
+    findEdit_->setFocus();
+    findEdit_->selectAll();
+}
+
+void TFindDialog::readFields() {
+    findText_ = findEdit_->text().toStdString();
+    options_.set(TFindOption::frWholeWord, wholeWord_->isChecked());
+    options_.set(TFindOption::frMatchCase, matchCase_->isChecked());
+    options_.set(TFindOption::frEntireScope, entireScope_->isChecked());
+    options_.set(TFindOption::frDown, forward_->isChecked());
+}
+
+void TFindDialog::showFields() {
+    findEdit_->setText(QString::fromStdString(findText_));
+    wholeWord_->setChecked(options_.contains(TFindOption::frWholeWord));
+    matchCase_->setChecked(options_.contains(TFindOption::frMatchCase));
+    entireScope_->setChecked(options_.contains(TFindOption::frEntireScope));
+    (options_.contains(TFindOption::frDown) ? forward_ : backward_)->setChecked(true);
+}
+
+void TFindDialog::pressFind() {
+    readFields();
+    options_.exclude(TFindOption::frReplace);
+    options_.exclude(TFindOption::frReplaceAll);
+    options_.include(TFindOption::frFindNext);
+    emit OnFind();
+}
+
+TReplaceDialog::TReplaceDialog(QWidget* parent) : TFindDialog(parent, true) {
+    setObjectName(QStringLiteral("ReplaceDialog1"));
+    options_ = {TFindOption::frDown, TFindOption::frReplace, TFindOption::frReplaceAll,
+                TFindOption::frHidePromptOnReplace};
+    connect(replaceButton_, &QPushButton::clicked, this,
+            [this] { pressReplace(TFindOption::frReplace); });
+    connect(replaceAllButton_, &QPushButton::clicked, this,
+            [this] { pressReplace(TFindOption::frReplaceAll); });
+    showFields();
+}
+
+void TReplaceDialog::readFields() {
+    TFindDialog::readFields();
+    replaceText_ = replaceEdit_->text().toStdString();
+    options_.set(TFindOption::frPromptOnReplace, promptOnReplace_->isChecked());
+}
+
+void TReplaceDialog::showFields() {
+    TFindDialog::showFields();
+    replaceEdit_->setText(QString::fromStdString(replaceText_));
+    promptOnReplace_->setChecked(options_.contains(TFindOption::frPromptOnReplace));
+    promptOnReplace_->setHidden(options_.contains(TFindOption::frHidePromptOnReplace));
+}
+
+void TReplaceDialog::pressReplace(TFindOption which) {
+    readFields();
+    options_.exclude(TFindOption::frFindNext);
+    options_.exclude(TFindOption::frReplace);
+    options_.exclude(TFindOption::frReplaceAll);
+    options_.include(which);
+    emit OnReplace();
+}

@@ -1,0 +1,207 @@
+#include "FindReplace.h"
+
+#include "SynCustomHighlighter.h"
+#include "TSynEdit.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace findreplace {
+
+namespace {
+
+using textsearch::Match;
+
+// Text() leaves out the blanks held at the end of the caret's line; the buffer, and so
+// SelStart and the caret, count them. These map between the two.
+
+// Buffer position of the Text() byte at `offset`.
+long bufferPosition(const TSynEdit& edit, std::size_t offset) {
+    long position = static_cast<long>(offset);
+    for (auto [from, to] : edit.trailingBlanks().heldRanges()) {
+        if (from > position)
+            break;
+        position += to - from;
+    }
+    return std::min(position, edit.bufferLength());
+}
+
+// Buffer position just after the Text() bytes before `end`.
+long bufferEnd(const TSynEdit& edit, std::size_t end) {
+    if (end == 0)
+        return 0;
+    return std::min(bufferPosition(edit, end - 1) + 1, edit.bufferLength());
+}
+
+// Number of Text() bytes before buffer position `position`.
+std::size_t textOffset(const TSynEdit& edit, long position) {
+    long offset = position;
+    for (auto [from, to] : edit.trailingBlanks().heldRanges()) {
+        if (from >= position)
+            break;
+        offset -= std::min(to, position) - from;
+    }
+    return static_cast<std::size_t>(offset);
+}
+
+long caretPosition(const TSynEdit& edit) {
+    return edit.SendScintilla(TSynEdit::SCI_GETCURRENTPOS);
+}
+
+textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
+                                  textsearch::IdentChars& identChars) {
+    if (const TSynCustomHighlighter* highlighter = edit.Highlighter())
+        identChars = highlighter->IdentifierChars();
+    else
+        identChars = textsearch::defaultIdentChars();
+    return {query.matchCase, query.wholeWord, &identChars};
+}
+
+std::optional<Match> search(const TSynEdit& edit, const std::string& text, SearchState state,
+                            bool hadMatch, const Query& query) {
+    textsearch::IdentChars identChars;
+    const textsearch::Options options = searchOptions(edit, query, identChars);
+    if (!query.backward)
+        return textsearch::findForward(text,
+                                       static_cast<std::size_t>(std::max(state.searchOffset, 0)),
+                                       query.findText, options);
+    std::size_t limit = text.size();
+    if (hadMatch)
+        limit = textOffset(edit, edit.SelStart() - 1);
+    else if (state.searchOffset != 0)
+        limit = textOffset(edit, caretPosition(edit));
+    return textsearch::findBackward(text, limit, query.findText, options);
+}
+
+// The selection still is what the last search selected: a match of the find text.
+bool selectionIsMatch(const TSynEdit& edit, SearchState state, const Query& query) {
+    if (!state.foundMatch)
+        return false;
+    const std::string selected = edit.SelText();
+    textsearch::IdentChars identChars;
+    textsearch::Options options = searchOptions(edit, query, identChars);
+    options.wholeWord = false; // the selection alone does not show its neighbours
+    auto length = textsearch::matchAt(selected, 0, query.findText, options);
+    return !selected.empty() && length && *length == selected.size();
+}
+
+// Replaces the selected match; the next search goes on beyond the inserted text.
+void replaceSelection(TSynEdit& edit, SearchState state, const Query& query) {
+    const std::string replaced = edit.SelText();
+    edit.SetSelText(query.replaceText);
+    state.searchOffset +=
+        static_cast<int>(query.replaceText.size()) - static_cast<int>(replaced.size());
+    if (query.backward)
+        edit.SetSelStart(edit.SelStart() - static_cast<int>(query.replaceText.size()));
+}
+
+// Every occurrence the find step would reach one after another from where the state
+// points, without wrapping; in text order.
+std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& text,
+                                    SearchState state, const Query& query) {
+    textsearch::IdentChars identChars;
+    const textsearch::Options options = searchOptions(edit, query, identChars);
+    std::vector<Match> matches;
+    if (!query.backward) {
+        std::size_t from = static_cast<std::size_t>(std::max(state.searchOffset, 0));
+        while (auto match = textsearch::findForward(text, from, query.findText, options)) {
+            matches.push_back(*match);
+            from = match->start + match->length;
+        }
+        return matches;
+    }
+    std::size_t limit =
+        state.searchOffset == 0 ? text.size() : textOffset(edit, caretPosition(edit));
+    while (auto match = textsearch::findBackward(text, limit, query.findText, options)) {
+        matches.push_back(*match);
+        limit = match->start;
+    }
+    std::reverse(matches.begin(), matches.end());
+    return matches;
+}
+
+} // namespace
+
+void setSelLength(TSynEdit& edit, int length) {
+    edit.SetSelEnd(edit.SelStart() + length);
+}
+
+bool findStep(TSynEdit& edit, SearchState state, const Query& query) {
+    const bool hadMatch = state.foundMatch;
+    state.foundMatch = false;
+    const std::string text = edit.Text();
+    const std::optional<Match> match = search(edit, text, state, hadMatch, query);
+    if (!match) {
+        state.searchOffset = 0;
+        return false;
+    }
+    const long start = bufferPosition(edit, match->start);
+    const long end = bufferEnd(edit, match->start + match->length);
+    edit.SetSelStart(static_cast<int>(start) + 1);
+    setSelLength(edit, static_cast<int>(end - start));
+    state.foundMatch = true;
+    state.searchOffset = static_cast<int>(match->start + match->length);
+    return true;
+}
+
+ReplaceResult replaceOne(TSynEdit& edit, SearchState state, const Query& query) {
+    ReplaceResult result;
+    if (!selectionIsMatch(edit, state, query)) {
+        state.foundMatch = false;
+        result.notFound = !findStep(edit, state, query);
+    }
+    if (state.foundMatch) {
+        replaceSelection(edit, state, query);
+        result.replacements = 1;
+    }
+    state.foundMatch = false;
+    setSelLength(edit, 0);
+    return result;
+}
+
+ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) {
+    ReplaceResult result;
+    if (!selectionIsMatch(edit, state, query)) {
+        state.foundMatch = false;
+        findStep(edit, state, query);
+    }
+    edit.beginUndoAction();
+    if (state.foundMatch) {
+        replaceSelection(edit, state, query);
+        result.replacements = 1;
+    }
+    state.foundMatch = false;
+    setSelLength(edit, 0);
+
+    // The rest in one pass over the text as it now is; replacing from the bottom up keeps
+    // the positions of the matches above valid.
+    const std::string text = edit.Text();
+    const std::vector<Match> matches = remainingMatches(edit, text, state, query);
+    std::vector<std::pair<long, long>> ranges;
+    ranges.reserve(matches.size());
+    for (const Match& match : matches)
+        ranges.emplace_back(bufferPosition(edit, match.start),
+                            bufferEnd(edit, match.start + match.length));
+    const long inserted = static_cast<long>(query.replaceText.size());
+    long shift = 0; // how far the replacements above the last one move it
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+        edit.SendScintilla(TSynEdit::SCI_SETTARGETRANGE, range->first, range->second);
+        edit.SendScintilla(TSynEdit::SCI_REPLACETARGET, query.replaceText.size(),
+                           query.replaceText.data());
+        if (range != ranges.rbegin())
+            shift += inserted - (range->second - range->first);
+    }
+    if (!ranges.empty()) {
+        // Where replacing one match after the other would leave the caret: after the
+        // last inserted text, or before the topmost one when going backward.
+        const long caret =
+            query.backward ? ranges.front().first : ranges.back().first + shift + inserted;
+        edit.SetSelStart(static_cast<int>(caret) + 1);
+    }
+    edit.endUndoAction();
+    result.replacements += static_cast<int>(matches.size());
+    state.searchOffset = 0;
+    return result;
+}
+
+} // namespace findreplace

@@ -1,0 +1,96 @@
+// Comment/Uncomment on the real window: the text each toggle gives, the caret, the
+// caption, and Undo.
+
+#include "WindowFixture.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* document;
+    TPoint from, to; // selection; from == to: the caret, nothing selected
+    const char* expected;
+    TPoint caret; // after the toggle; {0, 0}: not checked
+};
+
+class CommentToggleTest : public WindowTest {
+protected:
+    void load(const std::string& text) {
+        std::string p = path("doc.php");
+        writeFile(p, text);
+        form->editWindow->Lines().LoadFromFile(p);
+    }
+    void newWindow() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        refocus();
+    }
+    // Selects from `from` to `to`, the caret staying at `from`.
+    void select(TPoint from, TPoint to) {
+        TSynEdit* e = form->editWindow;
+        e->SetSelStart(static_cast<int>(e->positionOf(from)) + 1);
+        e->SetSelEnd(static_cast<int>(e->positionOf(to)) + 1);
+    }
+    TPoint caret() const {
+        TSynEdit* e = form->editWindow;
+        return e->pointOf(e->SendScintilla(TSynEdit::SCI_GETCURRENTPOS));
+    }
+};
+
+std::string show(TPoint p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+} // namespace
+
+TEST_F(CommentToggleTest, TogglesEachLineOnItsOwnAndUndoesInOneStep) {
+    const Case cases[] = {
+        {"caret in a plain line", "echo 1;", {4, 1}, {4, 1}, "//echo 1;\n", {3, 1}},
+        {"only the two slashes go", "// note", {5, 1}, {5, 1}, " note\n", {3, 1}},
+        {"indented comment is plain text",
+         "    // note",
+         {1, 1},
+         {1, 1},
+         "//    // note\n",
+         {3, 1}},
+        {"three slashes", "///x", {1, 1}, {1, 1}, "/x\n", {}},
+        {"one slash", "/", {2, 1}, {2, 1}, "///\n", {3, 1}},
+        {"the empty document", "", {1, 1}, {1, 1}, "//\n", {3, 1}},
+        {"the caret's line only", "a\nb\nc", {1, 2}, {1, 2}, "a\n//b\nc\n", {3, 2}},
+        {"a selection inside one line", "abc\ndef", {2, 2}, {3, 2}, "abc\n//def\n", {3, 2}},
+        {"several lines toggled each", "a\n//b\nc", {1, 1}, {2, 3}, "//a\nb\n//c\n", {1, 1}},
+        {"selection ending at column 1 includes that line",
+         "x\nline two\nthree\nfour\nfive",
+         {5, 2},
+         {1, 4},
+         "x\n//line two\n//three\n//four\nfive\n",
+         {7, 2}},
+        {"an empty line inside the selection", "a\n\nb", {1, 1}, {2, 3}, "//a\n//\n//b\n", {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newWindow();
+        load(c.document);
+        select(c.from, c.to);
+        ASSERT_EQ(caption(), "Torvane");
+        trigger("mnuCommentLine");
+        EXPECT_EQ(text(), c.expected) << c.name;
+        if (c.caret.x > 0) {
+            EXPECT_EQ(show(caret()), show(c.caret)) << c.name;
+        }
+        EXPECT_EQ(caption(), "Torvane *") << c.name;
+        trigger("mnuUndo");
+        TSynEdit* e = form->editWindow;
+        EXPECT_EQ(e->byteRange(0, e->bufferLength()), c.document) << c.name << ": one Undo";
+    }
+}
+
+TEST_F(CommentToggleTest, ContextMenuAndCtrlSlashToggleToo) {
+    load("a\nb");
+    trigger("rcComment");
+    EXPECT_EQ(text(), "//a\nb\n");
+    QTest::keyClick(form->editWindow, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(text(), "a\nb\n");
+    EXPECT_EQ(caption(), "Torvane *");
+}
