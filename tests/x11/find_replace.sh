@@ -54,6 +54,7 @@ key() { xdotool key --clearmodifiers "$@"; sleep 0.2; }
 session() {
     layout=$1
     setxkbmap "$layout"
+    setxkbmap -query | grep -q "^layout: *$layout\$" || fail "layout $layout not set"
     unset QT_QPA_PLATFORM
     mkdir -p "$work/home-$layout" "$work/run-$layout" && chmod 700 "$work/run-$layout"
     HOME="$work/home-$layout" XDG_RUNTIME_DIR="$work/run-$layout" "$program" >"$work/app-$layout.log" 2>&1 &
