@@ -37,8 +37,10 @@ public:
     // caret to (1, 1), no change event.
     void LoadFromFile(const std::string& path);
 
-    // Writes every line followed by LF, replacing the file atomically, then marks the
-    // changed lines as saved. EFCreateError / EWriteError leave the old file intact.
+    // Writes every line followed by LF through an AtomicFile (replaced by a rename, or
+    // written in place with a kept copy where a rename would lose links or attributes),
+    // then marks the changed lines as saved. EFCreateError / EWriteError, each with the
+    // system's reason, leave the old file intact.
     void SaveToFile(const std::string& path);
 
     // True when the document has no line at all (not even an empty one).
