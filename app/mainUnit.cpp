@@ -1,17 +1,18 @@
 #include "mainUnit.h"
 
 #include "CommentToggle.h"
+#include "EditorColours.h"
 #include "EditorConfig.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "FileDialogs.h"
 #include "FindDialogs.h"
 #include "FindReplace.h"
-#include "PhpFormColours.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
 #include "TSynCompletion.h"
 #include "TSynEdit.h"
+#include "Themes.h"
 #include "WordCompletion.h"
 #include "ui_mainUnit.h"
 
@@ -70,7 +71,7 @@ TForm1::~TForm1() {
 void TForm1::createHighlighter() {
     highlighter_ = std::make_unique<TSynPHPSyn>();
     SynPHPSyn1 = highlighter_.get();
-    applyFormColours(*SynPHPSyn1);
+    editorcolours::applyFormColours(*SynPHPSyn1);
     editWindow->SetHighlighter(SynPHPSyn1);
 }
 
@@ -150,6 +151,8 @@ void TForm1::connectCommands() {
     bind({ui->mnuLine}, &TForm1::mnuLineClick);
     bind({ui->mnuHints}, &TForm1::mnuHintsClick);
     bind({ui->mnuToolbar}, &TForm1::mnuToolbarClick);
+    bind({ui->themeAcademy}, &TForm1::themeAcademyClick);
+    bind({ui->themePeaGreen}, &TForm1::themePeaGreenClick);
     bind({ui->mnuFind, ui->tbtnSearch}, &TForm1::mnuFindClick);
     bind({ui->mnuReplace, ui->tbtnReplace}, &TForm1::mnuReplaceClick);
     bind({ui->mnuCommentLine, ui->rcComment}, &TForm1::mnuCommentLineClick);
@@ -311,6 +314,15 @@ void TForm1::ReplaceDialog1Replace() {
 
 void TForm1::mnuCommentLineClick() {
     comments::toggleLineComments(*editWindow);
+}
+
+// ---- Themes
+
+void TForm1::themeAcademyClick() {
+    themes::applyTheme(themes::kAcademy, *editWindow, *SynPHPSyn1);
+}
+void TForm1::themePeaGreenClick() {
+    themes::applyTheme(themes::kPeaGreen, *editWindow, *SynPHPSyn1);
 }
 
 // ---- File commands

@@ -84,6 +84,8 @@ private:
     void ReplaceDialog1Find();
     void ReplaceDialog1Replace();
     void setSelLength(TSynEdit& editor, int length);
+    void themeAcademyClick();
+    void themePeaGreenClick();
 
     // Save and Save As; true when the document was written.
     bool saveDocument();

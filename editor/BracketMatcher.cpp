@@ -10,8 +10,6 @@ using Base = QsciScintillaBase;
 namespace brackets {
 namespace {
 
-constexpr int kMatchBack = 7501089;   // #217572
-constexpr int kMatchFore = 16448250;  // #FAFAFA
 constexpr long kStyleChunk = 1 << 16; // bytes styled at a time while searching forward
 
 constexpr std::string_view kOpen = "([{";
@@ -150,12 +148,6 @@ void highlight(TSynEdit& edit) {
     Pair pair = atCaret(edit);
     edit.SendScintilla(Base::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(pair.first),
                        pair.second);
-}
-
-void setupStyle(TSynEdit& edit) {
-    edit.SendScintilla(Base::SCI_STYLESETFORE, Base::STYLE_BRACELIGHT, kMatchFore);
-    edit.SendScintilla(Base::SCI_STYLESETBACK, Base::STYLE_BRACELIGHT, kMatchBack);
-    edit.SendScintilla(Base::SCI_STYLESETBOLD, Base::STYLE_BRACELIGHT, 1L);
 }
 
 } // namespace brackets

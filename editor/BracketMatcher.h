@@ -25,10 +25,8 @@ long partnerOf(TSynEdit& edit, long position);
 // The pair the caret touches: the character left of it first, then the one right of it.
 Pair atCaret(TSynEdit& edit);
 
-// Draws the caret's pair bold in #FAFAFA on #217572, or nothing when there is none.
+// Draws the caret's pair in the bracket pair's look (EditorColours), or nothing when
+// there is none.
 void highlight(TSynEdit& edit);
-
-// Defines the look of a highlighted pair.
-void setupStyle(TSynEdit& edit);
 
 } // namespace brackets

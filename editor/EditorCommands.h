@@ -5,6 +5,7 @@
 // current selection mode (normal, column or line); ColSel... moves always extend a
 // column block. The fold commands do nothing: the highlighter defines no fold regions.
 
+#include "Indicators.h"
 #include "Keystrokes.h"
 
 class TSynEdit;
@@ -15,6 +16,6 @@ namespace editorcommands {
 void run(TSynEdit& edit, TSynEditorCommand command);
 
 // Indicator that marks the occurrences of the word toggled with EcToggleMarkupWord.
-constexpr int kMarkupIndicator = 8;
+constexpr int kMarkupIndicator = indicators::kMarkupWord;
 
 } // namespace editorcommands

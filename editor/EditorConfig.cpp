@@ -1,22 +1,16 @@
 #include "EditorConfig.h"
 
-#include "BracketMatcher.h"
+#include "EditorColours.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
 #include "TSynEdit.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QPalette>
 
 using Base = QsciScintillaBase;
 
 namespace {
-
-int bgr(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 void setFont(TSynEdit& edit) {
     QFont font(QString::fromLatin1(editorconfig::kFontName));
@@ -41,18 +35,9 @@ void setFont(TSynEdit& edit) {
 
 void configureEditor(TSynEdit& edit) {
     setFont(edit);
-    edit.SetColor(editorconfig::kBackground); // repaints the highlighter's styles too
-    brackets::setupStyle(edit);
-
     edit.SendScintilla(Base::SCI_SETEDGEMODE, Base::EDGE_LINE);
     edit.SendScintilla(Base::SCI_SETEDGECOLUMN, editorconfig::kRightEdge);
-    edit.SendScintilla(Base::SCI_SETEDGECOLOUR, editorconfig::kRightEdgeColor);
-
-    // Selected text in the system's selection colours; the caret's line not highlighted.
-    QPalette palette = QApplication::palette();
-    edit.SendScintilla(Base::SCI_SETSELFORE, 1UL, bgr(palette.color(QPalette::HighlightedText)));
-    edit.SendScintilla(Base::SCI_SETSELBACK, 1UL, bgr(palette.color(QPalette::Highlight)));
-    edit.SendScintilla(Base::SCI_SETCARETLINEVISIBLE, 0UL);
+    edit.SendScintilla(Base::SCI_SETCARETLINEVISIBLE, 0UL); // the caret's line not highlighted
 
     edit.SendScintilla(Base::SCI_SETHSCROLLBAR, 1UL);
     edit.SendScintilla(Base::SCI_SETVSCROLLBAR, 1UL);
@@ -61,5 +46,7 @@ void configureEditor(TSynEdit& edit) {
 
     edit.setCursor(Qt::IBeamCursor);
     gutter::setup(edit); // after the font: the bookmark marks follow the line height
+    edit.SetColor(editorcolours::kBackground);
+    editorcolours::applyEditorColours(edit); // the styles were reset with the font
     edit.SetGutterVisible(edit.GutterVisible());
 }

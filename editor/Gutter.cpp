@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QPalette>
 
 #include <algorithm>
 #include <string>
@@ -15,10 +14,6 @@ namespace gutter {
 namespace {
 
 using Base = QsciScintillaBase;
-
-int bgr(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 long send(TSynEdit& edit, unsigned int message, unsigned long w = 0, long l = 0) {
     return edit.SendScintilla(message, w, l);
@@ -45,48 +40,32 @@ QImage bookmarkImage(int digit, int lineHeight) {
 
 } // namespace
 
-int buttonFaceColor() {
-    return bgr(QApplication::palette().color(QPalette::Button));
-}
-
 void setup(TSynEdit& edit) {
-    int face = buttonFaceColor();
     send(edit, Base::SCI_SETMARGINS, Count);
     struct Part {
         Margin margin;
         int type;
         int mask;
-        int back;
     } parts[] = {
-        {Marks, Base::SC_MARGIN_COLOUR, (1 << kBookmarkCount) - 1, face},
-        {LineNumbers, Base::SC_MARGIN_NUMBER, 0, face},
-        {Changes, Base::SC_MARGIN_COLOUR, (1 << kModifiedMarker) | (1 << kSavedMarker), face},
-        {SeparatorLight, Base::SC_MARGIN_COLOUR, 0, kWhite},
-        {SeparatorDark, Base::SC_MARGIN_COLOUR, 0, kGray},
-        {Folding, Base::SC_MARGIN_SYMBOL, static_cast<int>(Base::SC_MASK_FOLDERS), face},
+        {Marks, Base::SC_MARGIN_COLOUR, (1 << kBookmarkCount) - 1},
+        {LineNumbers, Base::SC_MARGIN_NUMBER, 0},
+        {Changes, Base::SC_MARGIN_COLOUR, (1 << kModifiedMarker) | (1 << kSavedMarker)},
+        {SeparatorLight, Base::SC_MARGIN_COLOUR, 0},
+        {SeparatorDark, Base::SC_MARGIN_COLOUR, 0},
+        {Folding, Base::SC_MARGIN_SYMBOL, static_cast<int>(Base::SC_MASK_FOLDERS)},
     };
     for (const Part& part : parts) {
         send(edit, Base::SCI_SETMARGINTYPEN, part.margin, part.type);
         send(edit, Base::SCI_SETMARGINMASKN, part.margin, part.mask);
-        send(edit, Base::SCI_SETMARGINBACKN, part.margin, part.back);
         send(edit, Base::SCI_SETMARGINSENSITIVEN, part.margin, 0);
     }
-    // Line numbers on the button face, in the editor font's colour.
-    send(edit, Base::SCI_STYLESETBACK, Base::STYLE_LINENUMBER, face);
-    send(edit, Base::SCI_STYLESETFORE, Base::STYLE_LINENUMBER, edit.FontColor());
-    send(edit, Base::SCI_SETFOLDMARGINCOLOUR, 1, face);
-    send(edit, Base::SCI_SETFOLDMARGINHICOLOUR, 1, face);
 
     int lineHeight = static_cast<int>(send(edit, Base::SCI_TEXTHEIGHT, 0));
     for (int i = 0; i < kBookmarkCount; ++i)
         edit.markerDefine(bookmarkImage(i, lineHeight), i);
-    for (auto [marker, color] :
-         {std::pair{kModifiedMarker, kModifiedColor}, std::pair{kSavedMarker, kSavedColor}}) {
+    for (int marker : {kModifiedMarker, kSavedMarker})
         send(edit, Base::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
              Base::SC_MARK_FULLRECT);
-        send(edit, Base::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), color);
-        send(edit, Base::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), color);
-    }
 }
 
 int lineNumberWidth(TSynEdit& edit) {

@@ -26,13 +26,8 @@ constexpr int kMarksWidth = 24;
 constexpr int kChangesWidth = 4;
 constexpr int kSeparatorWidth = 2;
 
-// Colours as 0x00BBGGRR.
-constexpr int kModifiedColor = 59900; // #FCE900
-constexpr int kSavedColor = 0x008000; // clGreen
-constexpr int kWhite = 0xFFFFFF;
-constexpr int kGray = 0x808080;
-
-// Defines the margins, their colours and the markers. Call once, after the font is set.
+// Defines the margins and the markers. Call once, after the font is set; their colours
+// come from EditorColours.
 void setup(TSynEdit& edit);
 
 // Sets every part's width for the current line count and font; all 0 when hidden.
@@ -40,8 +35,5 @@ void applyWidths(TSynEdit& edit, bool visible);
 
 // Width of the line number part: digits x character width + 1.
 int lineNumberWidth(TSynEdit& edit);
-
-// The system's button face colour as 0x00BBGGRR.
-int buttonFaceColor();
 
 } // namespace gutter

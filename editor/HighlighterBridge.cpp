@@ -1,5 +1,7 @@
 #include "HighlighterBridge.h"
 
+#include "EditorColours.h"
+#include "Indicators.h"
 #include "SynCustomHighlighter.h"
 #include "SynHighlighterAttributes.h"
 #include "TSynEdit.h"
@@ -26,16 +28,15 @@ constexpr std::array<std::array<int, 4>, 4> frameShapes{{
 }};
 
 unsigned long frameIndicator(int kind) {
-    return Sci::INDIC_CONTAINER + 2ul * kind;
+    return static_cast<unsigned long>(indicators::frame(kind));
 }
 unsigned long strikeIndicator(int kind) {
-    return Sci::INDIC_CONTAINER + 2ul * kind + 1;
+    return static_cast<unsigned long>(indicators::strikeOut(kind));
 }
 
-// The colour to show: the attribute's own, or `fallback` for clNone. System colours (top
-// bit set) have no fixed value in the control and take the fallback too.
+// The colour to show: the attribute's own, or `fallback` for clNone.
 long shown(TColor colour, int fallback) {
-    return colour >= 0 && colour <= 0xFFFFFF ? colour : fallback;
+    return editorcolours::shown(colour, fallback);
 }
 
 } // namespace
@@ -166,7 +167,8 @@ void HighlighterBridge::applyStyle(int kind) {
     edit_.SendScintilla(Sci::SCI_STYLESETFORE, style,
                         a ? shown(a->Foreground(), edit_.FontColor()) : edit_.FontColor());
     edit_.SendScintilla(Sci::SCI_STYLESETBACK, style,
-                        a ? shown(a->Background(), edit_.Color()) : edit_.Color());
+                        a ? shown(a->Background(), editorcolours::shownBackground(edit_))
+                          : editorcolours::shownBackground(edit_));
 }
 
 // The control asks for styles up to `position`: style whole lines from the first one whose

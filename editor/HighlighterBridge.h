@@ -11,9 +11,11 @@
 // Any attribute change repaints at once.
 //
 // Strike-out and frames have no style setting in the editor control: they are indicators
-// laid over the tokens while they are styled (frame of kind k: indicator 8 + 2k, strike-out:
-// 9 + 2k, for the kinds 0 to 11). The line end is styled as the kind of the line's last,
+// laid over the tokens while they are styled (numbers from Indicators.h, for the kinds 0 to
+// 11). The line end is styled as the kind of the line's last,
 // empty token.
+
+#include "Indicators.h"
 
 #include <QObject>
 
@@ -46,7 +48,7 @@ private:
     // Token kinds that get a style of their own (the styles below the editor's defaults).
     static constexpr int kKinds = 32;
     // Token kinds that can carry a frame or strike-out indicator.
-    static constexpr int kDecoratedKinds = 12;
+    static constexpr int kDecoratedKinds = indicators::kDecoratedKinds;
 
     struct Decoration {
         int frameShape = -1; // indicator shape of the frame; -1 for none

@@ -1,6 +1,7 @@
 #include "TSynEdit.h"
 
 #include "BracketMatcher.h"
+#include "EditorColours.h"
 #include "EditorCommands.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
@@ -36,11 +37,6 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     SendScintilla(SCI_SETUSETABS, 0UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
-    SendScintilla(SCI_INDICSETSTYLE, editorcommands::kMarkupIndicator, INDIC_STRAIGHTBOX);
-    SendScintilla(SCI_INDICSETFORE, editorcommands::kMarkupIndicator, 0x00C0C0L);
-    SendScintilla(SCI_INDICSETALPHA, editorcommands::kMarkupIndicator, 90L);
-    SendScintilla(SCI_INDICSETUNDER, editorcommands::kMarkupIndicator, 1L);
-    brackets::setupStyle(*this);
     SetInsertMode(true);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEdit::onModified);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -51,8 +47,8 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
         if (heldBlanks_.heldRanges().size() > 0)
             QTimer::singleShot(0, this, [this] { heldBlanks_.dropAway(); });
     });
-    SetColor(color_);
     gutter::setup(*this);
+    editorcolours::applyEditorColours(*this);
     applyGutterWidths();
 }
 
@@ -300,12 +296,12 @@ void TSynEdit::Redo() {
 
 void TSynEdit::SetColor(int color) {
     color_ = color;
+    const long shown = editorcolours::shownBackground(*this);
     // The caret is drawn in the background's inverse, so it shows on any background.
-    SendScintilla(SCI_SETCARETFORE, static_cast<unsigned long>(color ^ 0xFFFFFF));
-    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, static_cast<long>(color));
+    SendScintilla(SCI_SETCARETFORE, static_cast<unsigned long>(shown ^ 0xFFFFFF));
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, shown);
     for (int style = 0; style <= STYLE_DEFAULT - 1; ++style)
-        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style),
-                      static_cast<long>(color));
+        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), shown);
     if (bridge_)
         bridge_->applyAttributes();
     viewport()->update();

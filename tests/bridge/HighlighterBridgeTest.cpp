@@ -2,7 +2,7 @@
 // token kind, line state carried between lines, lazy restyling, attribute looks.
 
 #include "HighlighterBridge.h"
-#include "PhpFormColours.h"
+#include "EditorColours.h"
 #include "SynHighlighterPHP.h"
 #include "TSynEdit.h"
 
@@ -24,7 +24,7 @@ using K = PhpTokenKind;
 class HighlighterBridgeTest : public ::testing::Test {
 protected:
     HighlighterBridgeTest() {
-        applyFormColours(hl);
+        editorcolours::applyFormColours(hl);
         edit.SetHighlighter(&hl);
         edit.resize(600, 400);
         edit.show();

@@ -1,6 +1,5 @@
 // The highlighter model: attributes, their defaults and change reports, the registry, and what
 // the editor relies on from each operation of TSynPHPSyn.
-#include "PhpFormColours.h"
 #include "SynHighlighterPHP.h"
 
 #include <gtest/gtest.h>
@@ -228,25 +227,10 @@ TEST(TSynCustomHighlighter, AttributeChangesReachHookedEditors) {
     EXPECT_EQ(lateCalls, 0);
 }
 
-TEST(TSynPHPSyn, FormColoursAndAssign) {
+TEST(TSynPHPSyn, AssignCopiesAttributesButNotEnabled) {
     TSynPHPSyn hl;
-    int reports = 0;
-    hl.HookAttrChanged([&](TSynHighlighterAttributes&) { ++reports; });
-    applyFormColours(hl);
-    EXPECT_EQ(reports, 9); // eight foregrounds and one background
-    EXPECT_EQ(hl.CommentAttri()->Foreground(), 8090739);
-    EXPECT_EQ(hl.IdentifierAttri()->Foreground(), 7044583);
-    EXPECT_EQ(hl.InvalidSymbolAttri()->Background(), clYellow);
-    EXPECT_EQ(hl.InvalidSymbolAttri()->Foreground(), clRed);
-    EXPECT_EQ(hl.KeyAttri()->Foreground(), 15975082);
-    EXPECT_EQ(hl.NumberAttri()->Foreground(), 7755473);
-    EXPECT_EQ(hl.SpaceAttri()->Foreground(), clNone);
-    EXPECT_EQ(hl.StringAttri()->Foreground(), 8642815);
-    EXPECT_EQ(hl.SymbolAttri()->Foreground(), 16448250);
-    EXPECT_EQ(hl.VariableAttri()->Foreground(), 7044583);
-    EXPECT_EQ(hl.StringAttri()->Background(), clNone);
-    EXPECT_EQ(hl.KeyAttri()->Style(), TFontStyles{fsBold});
-    EXPECT_TRUE(hl.KeyAttri()->DiffersFromDefault(TSynAttributeProperty::Foreground));
+    hl.SymbolAttri()->SetForeground(16448250);
+    hl.InvalidSymbolAttri()->SetBackground(clYellow);
 
     TSynPHPSyn other;
     other.SetEnabled(true);

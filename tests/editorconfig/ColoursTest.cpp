@@ -1,0 +1,124 @@
+// The editor's colours from their one home: applied again at any time with the same
+// result, the highlighter's form colours, and indicators that no two users share.
+
+#include "EditorColours.h"
+#include "EditorCommands.h"
+#include "EditorFixture.h"
+#include "Gutter.h"
+#include "Indicators.h"
+#include "SynHighlighterPHP.h"
+
+#include <bit>
+#include <sstream>
+
+namespace {
+
+using B = QsciScintillaBase;
+
+// Every colour setting of the control that the colour home applies, as one text.
+std::string colourState(TSynEdit& e) {
+    std::ostringstream out;
+    auto get = [&](unsigned int message, unsigned long w = 0) {
+        return e.SendScintilla(message, w);
+    };
+    for (int style :
+         {0, 1, 3, 7, int(B::STYLE_DEFAULT), int(B::STYLE_LINENUMBER), int(B::STYLE_BRACELIGHT)})
+        out << "style " << style << ": " << get(B::SCI_STYLEGETFORE, style) << " on "
+            << get(B::SCI_STYLEGETBACK, style) << " bold " << get(B::SCI_STYLEGETBOLD, style)
+            << "\n";
+    out << "caret " << get(B::SCI_GETCARETFORE) << " edge " << get(B::SCI_GETEDGECOLOUR) << "\n";
+    for (int m = 0; m < gutter::Count; ++m)
+        out << "margin " << m << ": " << get(B::SCI_GETMARGINBACKN, m) << "\n";
+    out << "markup " << get(B::SCI_INDICGETSTYLE, indicators::kMarkupWord) << " "
+        << get(B::SCI_INDICGETFORE, indicators::kMarkupWord) << " "
+        << get(B::SCI_INDICGETALPHA, indicators::kMarkupWord) << "\n";
+    return out.str();
+}
+
+TEST_F(EditorTest, ColoursApplyAgainWithTheSameResult) {
+    const std::string configured = colourState(edit);
+    EXPECT_NE(configured.find("edge 3087904"), std::string::npos) << configured;
+    editorcolours::applyEditorColours(edit);
+    EXPECT_EQ(colourState(edit), configured) << "applied twice";
+
+    // A reset of every style loses them; applying again brings them all back.
+    edit.SendScintilla(B::SCI_STYLECLEARALL);
+    edit.SendScintilla(B::SCI_STYLESETBACK, B::STYLE_DEFAULT, 0xFFFFFFL);
+    edit.SendScintilla(B::SCI_SETEDGECOLOUR, 0UL);
+    edit.SendScintilla(B::SCI_SETMARGINBACKN, gutter::SeparatorLight, 0L);
+    ASSERT_NE(colourState(edit), configured);
+    editorcolours::applyEditorColours(edit);
+    EXPECT_EQ(colourState(edit), configured);
+}
+
+TEST_F(EditorTest, BackgroundsAsTheyAreShown) {
+    const struct {
+        TColor color;
+        int shown;
+    } cases[] = {
+        {3087904, 3087904},
+        {0, 0},
+        {0xFFFFFF, 0xFFFFFF},
+        {clNone, editorcolours::shown(editorcolours::clWindow, -1)},
+        {clBtnFace, editorcolours::shown(clBtnFace, -1)},
+        {static_cast<TColor>(0x80000063), editorcolours::shown(editorcolours::clWindow, -1)},
+        {-5, editorcolours::shown(editorcolours::clWindow, -1)},
+    };
+    for (const auto& c : cases) {
+        edit.SetColor(c.color);
+        EXPECT_EQ(edit.Color(), c.color) << "the value is kept as it was set";
+        EXPECT_EQ(edit.SendScintilla(B::SCI_STYLEGETBACK, 0UL), c.shown) << "colour " << c.color;
+        EXPECT_EQ(edit.SendScintilla(B::SCI_GETCARETFORE), c.shown ^ 0xFFFFFF) << c.color;
+        EXPECT_GE(c.shown, 0);
+        EXPECT_LE(c.shown, 0xFFFFFF);
+    }
+}
+
+TEST(EditorColours, FormColoursOfTheHighlighter) {
+    TSynPHPSyn hl;
+    int reports = 0;
+    hl.HookAttrChanged([&](TSynHighlighterAttributes&) { ++reports; });
+    editorcolours::applyFormColours(hl);
+    EXPECT_EQ(reports, 9); // eight foregrounds and one background
+    EXPECT_EQ(hl.CommentAttri()->Foreground(), 8090739);
+    EXPECT_EQ(hl.IdentifierAttri()->Foreground(), 7044583);
+    EXPECT_EQ(hl.InvalidSymbolAttri()->Background(), clYellow);
+    EXPECT_EQ(hl.InvalidSymbolAttri()->Foreground(), clRed);
+    EXPECT_EQ(hl.KeyAttri()->Foreground(), 15975082);
+    EXPECT_EQ(hl.NumberAttri()->Foreground(), 7755473);
+    EXPECT_EQ(hl.SpaceAttri()->Foreground(), clNone);
+    EXPECT_EQ(hl.StringAttri()->Foreground(), 8642815);
+    EXPECT_EQ(hl.SymbolAttri()->Foreground(), 16448250);
+    EXPECT_EQ(hl.VariableAttri()->Foreground(), 7044583);
+    EXPECT_EQ(hl.StringAttri()->Background(), clNone);
+    EXPECT_EQ(hl.KeyAttri()->Style(), TFontStyles{fsBold});
+    EXPECT_TRUE(hl.KeyAttri()->DiffersFromDefault(TSynAttributeProperty::Foreground));
+}
+
+// The marked word and a framed comment each have an indicator of their own: marking a word
+// neither frames it nor takes the comment's frame away.
+TEST_F(EditorTest, MarkedWordAndCommentFrameKeepApart) {
+    TSynPHPSyn hl;
+    hl.CommentAttri()->SetFrameColor(clRed);
+    hl.CommentAttri()->SetFrameEdges(sfeAround);
+    edit.SetHighlighter(&hl);
+    load("foo // foo\nfoo\n");
+    QApplication::processEvents();
+    edit.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+    auto on = [&](long p) { return edit.SendScintilla(B::SCI_INDICATORALLONFOR, p); };
+    const long frame = on(8);
+    ASSERT_NE(frame, 0) << "the comment is framed";
+    EXPECT_EQ(on(0), 0) << "code is not";
+
+    edit.ExecuteCommand(TSynEditorCommand::EcToggleMarkupWord);
+    const long markup = 1L << indicators::kMarkupWord;
+    EXPECT_EQ(on(0), markup) << "the word is marked, not framed";
+    EXPECT_EQ(on(8), frame | markup) << "in the comment both show";
+    EXPECT_EQ(std::popcount(static_cast<unsigned long>(frame)), 1);
+    EXPECT_EQ(frame & markup, 0);
+    EXPECT_EQ(frame & (1L << indicators::kFindMatch), 0);
+    EXPECT_EQ(editorcommands::kMarkupIndicator, indicators::kMarkupWord);
+    edit.SetHighlighter(nullptr);
+}
+
+} // namespace
