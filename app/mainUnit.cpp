@@ -8,6 +8,7 @@
 #include "FileDialogs.h"
 #include "FindDialogs.h"
 #include "FindReplace.h"
+#include "FormSettings.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
 #include "TSynCompletion.h"
@@ -60,10 +61,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
     editWindow->setFocus();
+    settings_ = std::make_unique<TFormSettings>(*this, *editWindow, *SynPHPSyn1);
+    XMLPropStorage1 = &settings_->storage();
     FormCreate();
+    settings_->restore();
 }
 
 TForm1::~TForm1() {
+    if (!settings_->saved())
+        torvane::runReported([&] { settings_->save(); });
     // The editor is destroyed with the window's children, after the highlighter.
     editWindow->SetHighlighter(nullptr);
 }
@@ -171,6 +177,7 @@ void TForm1::connectCommands() {
 
 void TForm1::FormCreate() {
     fileSaved = true;
+    XMLPropStorage1->SetFileName(settings::settingsFileName());
 }
 
 QString TForm1::panelText(int panel) const {
@@ -415,8 +422,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!mayClose)
         torvane::runReported([&] { mayClose = savePrompt(); });
     exitConfirmed_ = false;
-    if (mayClose)
+    if (mayClose) {
+        torvane::runReported([&] { settings_->save(); });
         event->accept();
-    else
+    } else
         event->ignore();
 }

@@ -12,12 +12,17 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class StatusHints;
+class TFormSettings;
 class TFileDialog;
 class TSynCompletion;
 class TFindDialog;
 class TReplaceDialog;
 class TSynPHPSyn;
 class TSynEdit;
+
+namespace settings {
+class TXMLPropStorage;
+}
 
 namespace Ui {
 class TForm1;
@@ -39,6 +44,7 @@ public:
     TSynCompletion* SynCompletion1 = nullptr;
     TFindDialog* FindDialog1 = nullptr;
     TReplaceDialog* ReplaceDialog1 = nullptr;
+    settings::TXMLPropStorage* XMLPropStorage1 = nullptr;
 
     // Read access to the document state, for the status and for tests.
     const std::string& CurrentFileName() const { return currentFileName; }
@@ -56,6 +62,7 @@ public:
 
 protected:
     // Closing through the window manager asks like Exit does; Cancel keeps the window.
+    // A window that closes writes the settings file.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -107,6 +114,7 @@ private:
     std::unique_ptr<TFileDialog> openDialog_;
     std::unique_ptr<TFileDialog> saveDialog_;
     std::unique_ptr<TSynPHPSyn> highlighter_;
+    std::unique_ptr<TFormSettings> settings_;
     QLabel* panels_[2] = {nullptr, nullptr};
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;

@@ -18,6 +18,8 @@
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A home of its own: no settings from an earlier test.
+        setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -3,6 +3,8 @@
 
 #include "TApplication.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,5 +17,8 @@ int main(int argc, char** argv) {
     // As in the program: a file size limit fails the write instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
     TApplication app(argc, argv);
+    // Windows keep their settings in HOME: never in the user's own.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     return RUN_ALL_TESTS();
 }
