@@ -122,6 +122,14 @@ TEST_F(SettingsFileTest, WrittenOnceAtDestructionWhenNeverClosed) {
     EXPECT_EQ(readFile(file), kGolden);
 }
 
+TEST_F(SettingsFileTest, NotWrittenAgainAtDestructionAfterAClose) {
+    start();
+    form->close();
+    trigger("themePeaGreen"); // a change after the close
+    form.reset();
+    EXPECT_EQ(readFile(file), kGolden);
+}
+
 TEST_F(SettingsFileTest, ThemeComesBackAtTheNextStart) {
     start();
     trigger("themePeaGreen");
