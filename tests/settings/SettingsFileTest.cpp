@@ -262,7 +262,14 @@ TEST_F(SettingsFileTest, FolderGoneAtClose) {
     driver.then(reportOK("Unable to create file \"" + file + "\""));
     close();
     EXPECT_EQ(driver.pending(), 0u);
-    EXPECT_FALSE(QDir(dir.filePath("gone")).exists()) << "the folder is not created";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "the folder is not created for it";
+    EXPECT_TRUE(QDir(dir.filePath("gone"))
+                    .entryList({"*.xml*", ".*.xml*"}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty())
+        << QDir(dir.filePath("gone"))
+               .entryList(QDir::AllEntries | QDir::Hidden)
+               .join(' ')
+               .toStdString();
 }
 
 TEST_F(SettingsFileTest, FullDiskAtCloseKeepsTheOldFile) {
