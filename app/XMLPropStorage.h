@@ -1,26 +1,16 @@
 #pragma once
-// The property storage: keeps a window's stored values in an XML settings file.
+// The property storage: keeps a window's stored values in an XML settings file
+// (SettingsDocument has the file's form).
 //
-// The values live as attributes of one element, reached from the root element through the
-// storage's element path ("TApplication", "Form1"). Reading applies the attributes found;
-// writing merges the current values into the file as it is on disk, keeping everything
-// else it holds, and replaces the file (atomically) only when an attribute was added or
-// changed. The file is written as UTF-8 with LF line ends: the declaration line, then one
-// element a line, indented by two blanks a level, "/>" closing an element without
-// children, the values' element with its attributes sorted by name.
-//
-// Plain C++ over pugixml, no Qt.
+// Reading applies the attributes found; writing merges the current values into the file as
+// it is on disk, keeping everything else it holds, and replaces the file atomically only
+// when an attribute was added or changed.
 
-#include "Errors.h"
-#include "StoredProperties.h"
+#include "SettingsDocument.h"
 
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-namespace pugi {
-class xml_document;
-}
 
 namespace settings {
 
@@ -33,17 +23,9 @@ std::string settingsFileName(const std::function<const char*(const char*)>& env)
 // The same for the process's environment.
 std::string settingsFileName();
 
-// A settings file that is not well-formed XML.
-class ESettingsSyntax : public torvane::EditorError {
-public:
-    ESettingsSyntax(const std::string& path, long line, long pos, const std::string& reason)
-        : EditorError("In '" + path + "' (line " + std::to_string(line) + " pos " +
-                      std::to_string(pos) + "): " + reason) {}
-};
-
 class TXMLPropStorage {
 public:
-    explicit TXMLPropStorage(std::vector<std::string> elementPath);
+    explicit TXMLPropStorage(ElementPath elementPath) : elementPath_(std::move(elementPath)) {}
 
     const std::string& FileName() const { return fileName_; }
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
@@ -59,16 +41,8 @@ public:
     // cannot be written; the file on disk is then as it was.
     bool Save(const std::vector<StoredValue>& values);
 
-    // The steps on their own, for tests and fuzzing: parsing settings text (raises
-    // ESettingsSyntax naming `path`), applying a parsed document, merging values into it
-    // (true when an attribute was added or changed) and writing it out in the layout.
-    static void parse(pugi::xml_document& document, std::string_view text, const std::string& path);
-    void apply(const pugi::xml_document& document, const std::vector<StoredValue>& values) const;
-    bool merge(pugi::xml_document& document, const std::vector<StoredValue>& values) const;
-    static std::string layout(const pugi::xml_document& document);
-
 private:
-    std::vector<std::string> elementPath_;
+    ElementPath elementPath_;
     std::string fileName_;
 };
 

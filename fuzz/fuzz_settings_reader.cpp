@@ -4,9 +4,9 @@
 // written in the file's layout. Checked: every value stays within its type, the written file
 // parses again, reads back the same values and needs no further change, and its size stays
 // in proportion to the input (no entity is ever expanded). Any broken invariant aborts.
+#include "SettingsDocument.h"
 #include "StoredProperties.h"
 #include "SynHighlighterPHP.h"
-#include "XMLPropStorage.h"
 
 #include <pugixml.hpp>
 
@@ -82,35 +82,35 @@ struct Subject {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    settings::TXMLPropStorage storage({"TApplication", "Form1"});
+    const settings::ElementPath path{"TApplication", "Form1"};
     Subject subject;
 
     pugi::xml_document document;
     try {
-        settings::TXMLPropStorage::parse(document, input, "fuzz");
+        settings::parseDocument(document, input, "fuzz");
     } catch (const settings::ESettingsSyntax& e) {
         CHECK(std::string_view(e.what()).starts_with("In 'fuzz' (line "));
         return 0;
     }
-    storage.apply(document, subject.values);
+    settings::applyDocument(document, path, subject.values);
     subject.checkTypes();
 
-    storage.merge(document, subject.values);
-    const std::string written = settings::TXMLPropStorage::layout(document);
+    settings::mergeDocument(document, path, subject.values);
+    const std::string written = settings::layoutDocument(document);
     CHECK(written.size() <= 8 * size + 16384);
     CHECK(written.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     CHECK(written.ends_with("\n"));
 
     pugi::xml_document again;
     try {
-        settings::TXMLPropStorage::parse(again, written, "written");
+        settings::parseDocument(again, written, "written");
     } catch (const settings::ESettingsSyntax& e) {
         std::fprintf(stderr, "%s\n%s\n", e.what(), written.c_str());
         fail("the written file parses");
     }
     Subject reader;
-    storage.apply(again, reader.values);
+    settings::applyDocument(again, path, reader.values);
     CHECK(reader.encoded() == subject.encoded());
-    CHECK(!storage.merge(again, subject.values));
+    CHECK(!settings::mergeDocument(again, path, subject.values));
     return 0;
 }

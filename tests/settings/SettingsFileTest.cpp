@@ -87,9 +87,21 @@ protected:
     static ModalDriver::Step settingsBox(const std::string& message) {
         return ModalDriver::expectBox("Torvane", QString::fromStdString(message), QMessageBox::Ok);
     }
+    // The error report for `message`, with or without the system's reason after it.
     static ModalDriver::Step reportOK(const std::string& message) {
-        return ModalDriver::expectBox(
-            "Torvane", torvane::errorReportText(QString::fromStdString(message)), QMessageBox::Ok);
+        return [message](QWidget* modal) {
+            EXPECT_EQ(modal->windowTitle().toStdString(), "Torvane");
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            const std::string text = box->text().toStdString();
+            const std::string tail =
+                torvane::errorReportText(QString()).toStdString().substr(1); // after the stop
+            EXPECT_TRUE(text.starts_with(message) && text.ends_with(tail) &&
+                        (text.size() == message.size() + tail.size() + 1 ||
+                         text.substr(message.size(), 2) == ": "))
+                << text;
+            ModalDriver::press(QMessageBox::Ok)(modal);
+        };
     }
 
     QTemporaryDir dir;
