@@ -1,5 +1,6 @@
 #include "FindReplace.h"
 
+#include "Gutter.h"
 #include "SynCustomHighlighter.h"
 #include "TSynEdit.h"
 
@@ -120,6 +121,71 @@ std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& tex
     return matches;
 }
 
+// Line marks (bookmarks, change bar) of lines [first, last], as marker masks.
+std::vector<long> lineMarks(const TSynEdit& edit, long first, long last) {
+    std::vector<long> marks;
+    marks.reserve(static_cast<std::size_t>(last - first + 1));
+    for (long line = first; line <= last; ++line)
+        marks.push_back(
+            edit.SendScintilla(TSynEdit::SCI_MARKERGET, static_cast<unsigned long>(line)));
+    return marks;
+}
+
+// Replaces the buffer ranges (in text order, not overlapping) by `replacement`, a span of
+// them at a time: each edit costs the editor's notices once (their cost grows with the
+// position in the text), so a Replace all over thousands of matches stays linear. A span
+// never reaches over blanks held at a line's end, so those stay held where they are.
+// With `sameLines` (no line break found or inserted) every line keeps its bookmarks, and
+// the change bar marks just the lines that had a match.
+void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ranges,
+                   const std::string& replacement, bool sameLines) {
+    const auto held = edit.trailingBlanks().heldRanges();
+    auto heldBetween = [&](long from, long to) {
+        return std::any_of(held.begin(), held.end(),
+                           [&](const auto& h) { return h.first < to && h.second > from; });
+    };
+    auto lineOf = [&](long position) {
+        return edit.SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, position);
+    };
+    std::size_t spanEnd = ranges.size();
+    while (spanEnd > 0) {
+        // The span: matches [spanBegin, spanEnd), bottom up.
+        std::size_t spanBegin = spanEnd - 1;
+        while (spanBegin > 0 && !heldBetween(ranges[spanBegin - 1].second, ranges[spanBegin].first))
+            --spanBegin;
+        const long from = ranges[spanBegin].first;
+        const long to = ranges[spanEnd - 1].second;
+        std::string text;
+        std::vector<long> matchedLines;
+        for (std::size_t i = spanBegin; i < spanEnd; ++i) {
+            if (i > spanBegin)
+                text += edit.byteRange(ranges[i - 1].second, ranges[i].first);
+            text += replacement;
+            matchedLines.push_back(lineOf(ranges[i].first));
+        }
+        const long firstLine = lineOf(from);
+        const std::vector<long> marks =
+            sameLines ? lineMarks(edit, firstLine, lineOf(to)) : std::vector<long>{};
+        edit.SendScintilla(TSynEdit::SCI_SETTARGETRANGE, from, to);
+        edit.SendScintilla(TSynEdit::SCI_REPLACETARGET, text.size(), text.data());
+        std::size_t nextMatched = 0;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const long line = firstLine + static_cast<long>(i);
+            long wanted = marks[i];
+            while (nextMatched < matchedLines.size() && matchedLines[nextMatched] < line)
+                ++nextMatched;
+            if (nextMatched < matchedLines.size() && matchedLines[nextMatched] == line)
+                wanted = (wanted & ~(1L << gutter::kSavedMarker)) | (1L << gutter::kModifiedMarker);
+            const auto l = static_cast<unsigned long>(line);
+            if (edit.SendScintilla(TSynEdit::SCI_MARKERGET, l) != wanted) {
+                edit.SendScintilla(TSynEdit::SCI_MARKERDELETE, l, -1L);
+                edit.SendScintilla(TSynEdit::SCI_MARKERADDSET, l, wanted);
+            }
+        }
+        spanEnd = spanBegin;
+    }
+}
+
 } // namespace
 
 void setSelLength(TSynEdit& edit, int length) {
@@ -173,8 +239,7 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
     state.foundMatch = false;
     setSelLength(edit, 0);
 
-    // The rest in one pass over the text as it now is; replacing from the bottom up keeps
-    // the positions of the matches above valid.
+    // The rest in one pass over the text as it now is.
     const std::string text = edit.Text();
     const std::vector<Match> matches = remainingMatches(edit, text, state, query);
     std::vector<std::pair<long, long>> ranges;
@@ -182,15 +247,13 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
     for (const Match& match : matches)
         ranges.emplace_back(bufferPosition(edit, match.start),
                             bufferEnd(edit, match.start + match.length));
+    replaceRanges(edit, ranges, query.replaceText,
+                  query.findText.find('\n') == std::string::npos &&
+                      query.replaceText.find('\n') == std::string::npos);
     const long inserted = static_cast<long>(query.replaceText.size());
     long shift = 0; // how far the replacements above the last one move it
-    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-        edit.SendScintilla(TSynEdit::SCI_SETTARGETRANGE, range->first, range->second);
-        edit.SendScintilla(TSynEdit::SCI_REPLACETARGET, query.replaceText.size(),
-                           query.replaceText.data());
-        if (range != ranges.rbegin())
-            shift += inserted - (range->second - range->first);
-    }
+    for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
+        shift += inserted - (ranges[i].second - ranges[i].first);
     if (!ranges.empty()) {
         // Where replacing one match after the other would leave the caret: after the
         // last inserted text, or before the topmost one when going backward.

@@ -492,3 +492,25 @@ TEST_F(FindReplaceTest, EachButtonSetsItsOptionsBeforeItsEvent) {
                           "find 'f' 'r' 1 5 11 13 16",
                       }));
 }
+
+TEST_F(FindReplaceTest, ReplaceAllKeepsMarksAndHeldBlanksOfOtherLines) {
+    TSynEdit* e = form->editWindow;
+    load("x = 1;\nkeep\nkeep\nx = 2;\nx");
+    e->SetBookMark(3, {2, 3});
+    e->SetSelStart(static_cast<int>(e->positionOf({5, 2})) + 1); // end of "keep" on line 2
+    type("  ");
+    ASSERT_EQ(e->trailingBlanks().heldOn(1), 2);
+    trigger("mnuReplace");
+    form->ReplaceDialog1->findField()->setText("x");
+    form->ReplaceDialog1->replaceField()->setText("yy");
+    EXPECT_EQ(press(form->ReplaceDialog1->replaceAllButton(), true),
+              made(3) + " text 'yy = 1;\nkeep\nkeep\nyy = 2;\nyy\n'");
+    TPoint mark;
+    ASSERT_TRUE(e->GetBookMark(3, mark));
+    EXPECT_EQ(mark.y, 3) << "the bookmark stays on its line";
+    using State = ChangeBar::State;
+    const State expected[] = {State::Modified, State::Modified, State::Unchanged, State::Modified,
+                              State::Modified};
+    for (int line = 0; line < 5; ++line)
+        EXPECT_EQ(e->changeBar().state(line), expected[line]) << "line " << line + 1;
+}
