@@ -495,22 +495,24 @@ TEST_F(FindReplaceTest, EachButtonSetsItsOptionsBeforeItsEvent) {
 
 TEST_F(FindReplaceTest, ReplaceAllKeepsMarksAndHeldBlanksOfOtherLines) {
     TSynEdit* e = form->editWindow;
-    load("x = 1;\nkeep\nkeep\nx = 2;\nx");
+    // The first match is replaced on its own, the next two in one edit over "keep", the
+    // last one in another after the held blanks.
+    load("x\nx = 1;\nkeep\nx = 2;\nfree\nx");
     e->SetBookMark(3, {2, 3});
-    e->SetSelStart(static_cast<int>(e->positionOf({5, 2})) + 1); // end of "keep" on line 2
+    e->SetSelStart(static_cast<int>(e->positionOf({5, 5})) + 1); // end of "free"
     type("  ");
-    ASSERT_EQ(e->trailingBlanks().heldOn(1), 2);
+    ASSERT_EQ(e->trailingBlanks().heldOn(4), 2);
     trigger("mnuReplace");
     form->ReplaceDialog1->findField()->setText("x");
     form->ReplaceDialog1->replaceField()->setText("yy");
     EXPECT_EQ(press(form->ReplaceDialog1->replaceAllButton(), true),
-              made(3) + " text 'yy = 1;\nkeep\nkeep\nyy = 2;\nyy\n'");
+              made(4) + " text 'yy\nyy = 1;\nkeep\nyy = 2;\nfree\nyy\n'");
     TPoint mark;
     ASSERT_TRUE(e->GetBookMark(3, mark));
     EXPECT_EQ(mark.y, 3) << "the bookmark stays on its line";
     using State = ChangeBar::State;
-    const State expected[] = {State::Modified, State::Modified, State::Unchanged, State::Modified,
-                              State::Modified};
-    for (int line = 0; line < 5; ++line)
+    const State expected[] = {State::Modified, State::Modified, State::Unchanged,
+                              State::Modified, State::Modified, State::Modified};
+    for (int line = 0; line < 6; ++line)
         EXPECT_EQ(e->changeBar().state(line), expected[line]) << "line " << line + 1;
 }
