@@ -47,8 +47,12 @@ void escapeAttribute(std::string& out, const char* value) {
     }
 }
 
+// Indentation stops growing past this depth, so that a deeply nested file is not written
+// with indentation that grows with the square of its size.
+constexpr unsigned kDeepestIndent = 16;
+
 void indent(std::string& out, unsigned depth) {
-    for (unsigned i = 0; i < depth; ++i)
+    for (unsigned i = 0; i < std::min(depth, kDeepestIndent); ++i)
         out += kIndent;
 }
 
@@ -141,8 +145,9 @@ bool mergeDocument(pugi::xml_document& document, const ElementPath& path,
     return changed;
 }
 
-// Walks the tree without recursion (a file may nest deeply). An element holding text is
-// written by pugixml as a whole, so that its text is not re-indented.
+// Walks the tree without recursion (a file may nest deeply). An element holding text, and
+// every node other than an element, is written by pugixml as it is, on one line, so that
+// text keeps its blanks and line breaks.
 std::string layoutDocument(const pugi::xml_document& document) {
     std::string out = kDeclaration;
     StringWriter writer(out);
@@ -161,7 +166,9 @@ std::string layoutDocument(const pugi::xml_document& document) {
                 out += "/>\n";
             }
         } else if (node.type() != pugi::node_declaration) {
-            node.print(writer, kIndent, pugi::format_indent, pugi::encoding_utf8, depth);
+            indent(out, depth);
+            node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            out += '\n';
         }
         if (descended)
             continue;

@@ -5,8 +5,9 @@
 // ("TApplication", "Form1").
 //
 // The layout: UTF-8 with LF line ends, the declaration line, then one element a line,
-// indented by two blanks a level, "/>" closing an element without children, the values'
-// element with its attributes sorted by name (by character code).
+// indented by two blanks a level (up to 16 levels), "/>" closing an element without
+// children, the values' element with its attributes sorted by name (by character code). An
+// element holding text is written on one line as it is.
 //
 // Plain C++ over pugixml, no Qt, no files.
 

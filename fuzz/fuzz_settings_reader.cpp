@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     settings::mergeDocument(document, path, subject.values);
     const std::string written = settings::layoutDocument(document);
-    CHECK(written.size() <= 8 * size + 16384);
+    // Escapes grow text at most six times; indentation is bounded.
+    CHECK(written.size() <= 16 * size + 16384);
     CHECK(written.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     CHECK(written.ends_with("\n"));
 
