@@ -19,6 +19,7 @@ void ChangeBar::edited(long position, long linesAdded) {
 }
 
 void ChangeBar::saved() {
+    edit_.followEdits();
     // Lines are found with the marker search, so saving costs what the changed lines cost.
     long line = edit_.SendScintilla(Base::SCI_MARKERNEXT, 0UL, 1L << gutter::kModifiedMarker);
     while (line >= 0) {
@@ -30,11 +31,13 @@ void ChangeBar::saved() {
 }
 
 void ChangeBar::reset() {
+    edit_.followEdits();
     edit_.SendScintilla(Base::SCI_MARKERDELETEALL, gutter::kModifiedMarker);
     edit_.SendScintilla(Base::SCI_MARKERDELETEALL, gutter::kSavedMarker);
 }
 
 ChangeBar::State ChangeBar::state(long line) const {
+    edit_.followEdits();
     long markers = edit_.SendScintilla(Base::SCI_MARKERGET, static_cast<unsigned long>(line));
     if (markers & (1 << gutter::kModifiedMarker))
         return State::Modified;

@@ -81,6 +81,7 @@ void TSynEditLines::Set(int index, std::string_view text) {
     // An ordinary edit, recorded for undo, so the history always matches the buffer.
     edit_.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, text.size(), text.data());
     noLines_ = false;
+    edit_.followEdits();
 }
 
 void TSynEditLines::Clear() {

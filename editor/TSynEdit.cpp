@@ -1,6 +1,7 @@
 #include "TSynEdit.h"
 
 #include "BracketMatcher.h"
+#include "EditorAccessibility.h"
 #include "EditorColours.h"
 #include "EditorCommands.h"
 #include "Gutter.h"
@@ -25,9 +26,11 @@ const char* const kBytesMime = "application/x-torvane-bytes";
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER |
-                                           SC_PERFORMED_UNDO | SC_PERFORMED_REDO |
-                                           SC_MOD_CHANGEMARKER);
+    // Edits are followed through the notices sent before them only. The control turns the
+    // position of every insertion or deletion notice it passes on into a character offset,
+    // counting from the start of the text: in a big document that count would cost more
+    // than everything else a key press does. The notices before an edit escape it.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     setFocusPolicy(Qt::StrongFocus);
     // Keys go through the editor's own bindings (Keystrokes), not Scintilla's key map.
     SendScintilla(SCI_CLEARALLCMDKEYS);
@@ -50,32 +53,72 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     gutter::setup(*this);
     editorcolours::applyEditorColours(*this);
     applyGutterWidths();
+    editoraccessibility::install();
 }
 
 TSynEdit::~TSynEdit() = default;
 
-void TSynEdit::onModified(int position, int type, const char* text, int length, int linesAdded, int,
-                          int, int, int, int) {
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+void TSynEdit::onModified(int position, int type, const char*, int length, int, int, int, int, int,
+                          int) {
+    const bool insertion = (type & SC_MOD_BEFOREINSERT) != 0;
+    if (!insertion && !(type & SC_MOD_BEFOREDELETE))
         return;
+    followEdits(); // the edit before this one is done
     lines_.noLines_ = false;
-    noteLineWidths(position, type, linesAdded);
-    if (type & SC_MOD_INSERTTEXT)
-        heldBlanks_.inserted(
-            position,
-            std::string_view(text ? text : "", text ? static_cast<std::size_t>(length) : 0),
-            linesAdded, (type & SC_PERFORMED_USER) != 0);
-    else
-        heldBlanks_.deleted(position, linesAdded);
-    if (silent_ == 0)
-        changeBar_.edited(position, linesAdded);
-    if (linesAdded != 0)
-        applyGutterWidths();
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long last =
+        insertion ? first
+                  : SendScintilla(SCI_LINEFROMPOSITION, static_cast<long>(position) + length);
+    lineWidths_.beforeChange(first, last);
     if (silent_ == 0)
         emit OnChange();
+    pendingEdit_ = PendingEdit{position,
+                               length,
+                               SendScintilla(SCI_GETLINECOUNT),
+                               insertion,
+                               (type & SC_PERFORMED_USER) != 0,
+                               silent_ != 0};
+    // The follow-up runs before the screen is painted (painting is posted at a lower
+    // priority), so the gutter shows the edit at once.
+    if (!followUpQueued_) {
+        followUpQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followUpQueued_ = false;
+                followEdits();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TSynEdit::followEdits() const {
+    if (!pendingEdit_)
+        return;
+    PendingEdit edit = *pendingEdit_;
+    pendingEdit_.reset();
+    // The parts that follow the text are the editor's own state; asking them from a const
+    // path only brings them up to date.
+    const_cast<TSynEdit*>(this)->editDone(edit);
+}
+
+void TSynEdit::editDone(const PendingEdit& edit) {
+    const long linesAdded = SendScintilla(SCI_GETLINECOUNT) - edit.linesBefore;
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, edit.position);
+    lineWidths_.afterChange(first, first + std::max(0L, linesAdded));
+    if (edit.insertion)
+        heldBlanks_.inserted(edit.position, rangeText(edit.position, edit.position + edit.length),
+                             linesAdded, edit.typed);
+    else
+        heldBlanks_.deleted(edit.position, linesAdded);
+    if (!edit.silent)
+        changeBar_.edited(edit.position, linesAdded);
+    if (linesAdded != 0)
+        applyGutterWidths();
 }
 
 void TSynEdit::documentReset() {
+    followEdits();
     changeBar_.reset();
     heldBlanks_.reset();
     for (int i = 0; i < gutter::kBookmarkCount; ++i)
@@ -83,7 +126,7 @@ void TSynEdit::documentReset() {
     SendScintilla(SCI_SETINDICATORCURRENT, editorcommands::kMarkupIndicator);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, bufferLength());
     markupWord_.clear();
-    longestLineStale_ = true;
+    lineWidths_.reset();
     applyGutterWidths();
 }
 
@@ -168,6 +211,7 @@ void TSynEdit::SetSelText(std::string_view text) {
     SendScintilla(SCI_TARGETFROMSELECTION);
     SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+    followEdits();
 }
 
 TPoint TSynEdit::BlockBegin() const {
@@ -216,6 +260,7 @@ void TSynEdit::InsertAtCaret(std::string_view text) {
     SendScintilla(SCI_SETTARGETRANGE, caret, caret);
     SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
     SendScintilla(SCI_GOTOPOS, caret + static_cast<long>(text.size()));
+    followEdits();
 }
 
 void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
@@ -237,6 +282,7 @@ void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
         return start;
     };
     SendScintilla(SCI_SETSEL, shift(anchor), shift(caret));
+    followEdits();
 }
 
 std::string TSynEdit::selectedBytes() const {
@@ -269,6 +315,7 @@ void TSynEdit::CutToClipboard() {
         return;
     CopyToClipboard();
     SendScintilla(SCI_CLEAR);
+    followEdits();
 }
 
 void TSynEdit::PasteFromClipboard() {
@@ -284,14 +331,17 @@ void TSynEdit::PasteFromClipboard() {
     SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
     SendScintilla(SCI_ENDUNDOACTION);
+    followEdits();
 }
 
 void TSynEdit::Undo() {
     SendScintilla(SCI_UNDO);
+    followEdits();
 }
 
 void TSynEdit::Redo() {
     SendScintilla(SCI_REDO);
+    followEdits();
 }
 
 void TSynEdit::SetColor(int color) {

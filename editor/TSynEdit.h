@@ -9,6 +9,7 @@
 
 #include "ChangeBar.h"
 #include "Keystrokes.h"
+#include "LineWidths.h"
 #include "SynEditLines.h"
 #include "TrailingBlanks.h"
 
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -131,8 +133,16 @@ public:
     // Raw byte length of the buffer.
     long bufferLength() const;
 
+    // Brings what follows the text (held blanks, change bar, line widths, gutter) up to
+    // date with the edits made so far. The control announces each edit before making it;
+    // its follow-up runs once the edit is done: at the next edit, right after the current
+    // event, at the end of each editing method here, or when one of those parts is asked
+    // first (they call this themselves).
+    void followEdits() const;
+
 signals:
-    // An undo or redo step was recorded (typing, cut, paste, undo, ...). Never raised by
+    // An undo or redo step is being recorded (typing, cut, paste, undo, ...): raised as
+    // the editor announces the edit, just before the text changes. Never raised by
     // clearing, loading or saving.
     void OnChange();
     // A click in the text; the caret is already placed.
@@ -156,8 +166,19 @@ private:
     friend class TSynEditLines;
     friend class ChangeSilencer;
 
+    // An edit announced by the control, its follow-up still to run.
+    struct PendingEdit {
+        long position = 0;
+        long length = 0;
+        long linesBefore = 0; // line count before the edit
+        bool insertion = false;
+        bool typed = false;  // the user's edit, not undo or redo
+        bool silent = false; // while clearing or loading
+    };
+
     void onModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLinesAdded);
+    void editDone(const PendingEdit& edit);
     std::string rangeText(long from, long to) const;
     std::string selectedBytes() const;
     void applyGutterWidths();
@@ -165,7 +186,6 @@ private:
     // one column past the longest line, shows the caret's bracket pair.
     void afterCaretMove();
     void clampCaret();
-    void noteLineWidths(long position, int type, long linesAdded);
     // The text was loaded or cleared: no changed lines, held blanks, bookmarks or markup.
     void documentReset();
     // Bytes of [from, to) without the held blanks.
@@ -187,8 +207,9 @@ private:
     TSynSelectionMode selectionMode_ = TSynSelectionMode::Normal;
     std::array<int, 10> bookmarkColumns_{};
     std::string markupWord_;
-    mutable int longestLine_ = 0;
-    mutable bool longestLineStale_ = true;
+    LineWidths lineWidths_{*this};
+    mutable std::optional<PendingEdit> pendingEdit_;
+    bool followUpQueued_ = false;
     bool pointerHidden_ = false;
     QCursor pointerBeforeHiding_;
 };
@@ -196,7 +217,10 @@ private:
 // Silences change events while alive (clear, load).
 class ChangeSilencer {
 public:
-    explicit ChangeSilencer(TSynEdit& edit) : edit_(edit) { ++edit_.silent_; }
+    explicit ChangeSilencer(TSynEdit& edit) : edit_(edit) {
+        edit_.followEdits(); // edits made before are not silenced
+        ++edit_.silent_;
+    }
     ~ChangeSilencer() { --edit_.silent_; }
     ChangeSilencer(const ChangeSilencer&) = delete;
     ChangeSilencer& operator=(const ChangeSilencer&) = delete;

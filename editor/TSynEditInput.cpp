@@ -21,40 +21,15 @@ void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
 }
 
 void TSynEdit::afterCaretMove() {
+    followEdits();
     heldBlanks_.dropAway();
     clampCaret();
     brackets::highlight(*this);
 }
 
-void TSynEdit::noteLineWidths(long position, int type, long linesAdded) {
-    // Text inserted within a line can only widen that line; a deletion or a line break
-    // may have shortened the longest line, which only a new measurement can tell.
-    if (longestLineStale_)
-        return;
-    if (!(type & SC_MOD_INSERTTEXT) || linesAdded != 0) {
-        longestLineStale_ = true;
-        return;
-    }
-    long line = SendScintilla(SCI_LINEFROMPOSITION, position);
-    long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    longestLine_ =
-        std::max(longestLine_,
-                 static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end))));
-}
-
 int TSynEdit::longestLineWidth() const {
-    if (longestLineStale_) {
-        long lines = SendScintilla(SCI_GETLINECOUNT);
-        long widest = 0;
-        for (long line = 0; line < lines; ++line) {
-            long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-            widest =
-                std::max(widest, SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end)));
-        }
-        longestLine_ = static_cast<int>(widest);
-        longestLineStale_ = false;
-    }
-    return longestLine_;
+    followEdits();
+    return lineWidths_.longest();
 }
 
 void TSynEdit::clampCaret() {

@@ -90,6 +90,7 @@ void TrailingBlanks::deleted(long position, long linesAdded) {
 }
 
 void TrailingBlanks::dropAway() {
+    edit_.followEdits();
     if (runs_.empty())
         return;
     long caretLine = edit_.SendScintilla(Base::SCI_LINEFROMPOSITION,
@@ -112,6 +113,7 @@ void TrailingBlanks::dropAway() {
 }
 
 long TrailingBlanks::heldOn(long line) const {
+    edit_.followEdits();
     for (const Run& r : runs_)
         if (r.line == line)
             return r.count;
@@ -119,6 +121,7 @@ long TrailingBlanks::heldOn(long line) const {
 }
 
 std::vector<std::pair<long, long>> TrailingBlanks::heldRanges() const {
+    edit_.followEdits();
     std::vector<std::pair<long, long>> ranges;
     for (const Run& r : runs_) {
         long end = lineEnd(r.line);

@@ -1,0 +1,42 @@
+#pragma once
+// The display width of the document's widest line, kept up to date edit by edit.
+//
+// Widths are display columns as the editor counts them (tabs to the next tab stop,
+// one column per character). The first ask measures every line once; after that each
+// edit re-measures only the lines it touched: the editor reports the lines an edit is
+// about to change (`beforeChange`) and the lines holding the new text once it changed
+// (`afterChange`). A count of lines per width tells the widest one, so shortening the
+// widest line costs no scan.
+
+#include <map>
+
+class TSynEdit;
+
+class LineWidths {
+public:
+    explicit LineWidths(const TSynEdit& edit) : edit_(edit) {}
+
+    // Width of the widest line; measures the whole document when not yet known.
+    int longest() const;
+
+    // Lines [first, last] (0-based) are about to change. Before the edit.
+    void beforeChange(long first, long last);
+    // Lines [first, last] hold the edited text. After the edit.
+    void afterChange(long first, long last);
+
+    // Forgets every width (the text was loaded or cleared); the next ask measures again.
+    void reset();
+
+    // Width of one line, measured now.
+    int measure(long line) const;
+
+private:
+    void add(int width, long lines);
+
+    const TSynEdit& edit_;
+    mutable std::map<int, long> linesOfWidth_; // width -> number of lines that wide
+    mutable bool known_ = false;
+    // The last line measured after an edit and its width, valid until the next edit.
+    long lastLine_ = -1;
+    int lastWidth_ = 0;
+};
