@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "CorpusFolder.h"
+#include "BigFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,32 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kTargetSize = 100u << 20;
-
-// The corpus's PHP files concatenated until the result reaches 100 MB; built once.
-std::string bigFile() {
-    static std::string path = [] {
-        std::string target = TORVANE_CORPUS_ROOT "/big-100MB.php";
-        if (fs::exists(target) && fs::file_size(target) >= kTargetSize)
-            return target;
-        const std::vector<fs::path> files = corpusFiles();
-        fs::create_directories(TORVANE_CORPUS_ROOT);
-        std::ofstream out(target, std::ios::binary);
-        std::size_t written = 0;
-        while (written < kTargetSize) {
-            for (const fs::path& file : files) {
-                std::ifstream in(file, std::ios::binary);
-                out << in.rdbuf();
-                written += fs::file_size(file);
-                if (written >= kTargetSize)
-                    break;
-            }
-        }
-        return target;
-    }();
-    return path;
-}
-
 long statusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -60,7 +34,9 @@ long statusKiB(const char* field) {
     return 0;
 }
 
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double plainReadSeconds = 0;
 

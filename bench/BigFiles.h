@@ -1,0 +1,72 @@
+#pragma once
+// Big documents built from the real PHP corpus (CorpusFolder.h), once, in the build folder:
+//
+//   bigFile()      the corpus's files concatenated until the result reaches 100 MB
+//   longLineFile() 5 MB of the corpus on one line, the way minified PHP looks: each line's
+//                  leading blanks dropped, lines joined by a blank; lines holding a `//` or
+//                  `#` comment are left out, so that the rest of the line stays code.
+
+#include "CorpusFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+inline std::string bigFile() {
+    namespace fs = std::filesystem;
+    constexpr std::uintmax_t kSize = 100u << 20;
+    static const std::string path = [] {
+        std::string target = TORVANE_CORPUS_ROOT "/big-100MB.php";
+        if (fs::exists(target) && fs::file_size(target) >= kSize)
+            return target;
+        const std::vector<fs::path> files = corpusFiles();
+        fs::create_directories(TORVANE_CORPUS_ROOT);
+        std::ofstream out(target, std::ios::binary);
+        std::uintmax_t written = 0;
+        while (written < kSize) {
+            for (const fs::path& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                out << in.rdbuf();
+                written += fs::file_size(file);
+                if (written >= kSize)
+                    break;
+            }
+        }
+        return target;
+    }();
+    return path;
+}
+
+inline std::string longLineFile() {
+    namespace fs = std::filesystem;
+    constexpr std::size_t kSize = 5u << 20;
+    static const std::string path = [] {
+        std::string target = TORVANE_CORPUS_ROOT "/line-5MB.php";
+        if (fs::exists(target) && fs::file_size(target) >= kSize)
+            return target;
+        const std::vector<fs::path> files = corpusFiles();
+        fs::create_directories(TORVANE_CORPUS_ROOT);
+        std::string line;
+        while (line.size() < kSize) {
+            for (const fs::path& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                std::string text;
+                while (std::getline(in, text) && line.size() < kSize) {
+                    if (!text.empty() && text.back() == '\r')
+                        text.pop_back();
+                    std::size_t first = text.find_first_not_of(" \t");
+                    if (first == std::string::npos || text.find("//") != std::string::npos ||
+                        text.find('#') != std::string::npos)
+                        continue;
+                    line += text.substr(first);
+                    line += ' ';
+                }
+                if (line.size() >= kSize)
+                    break;
+            }
+        }
+        std::ofstream(target, std::ios::binary) << line << '\n';
+        return target;
+    }();
+    return path;
+}

@@ -1,0 +1,216 @@
+// Typing, clicking and opening in big documents, each beside its baseline in the same run.
+// Times are CPU seconds of the whole process (getrusage), from the input until the editor
+// is idle again (events processed, the screen painted on the offscreen platform), so other
+// programs running on the machine do not count. Each case reports the median of its
+// iterations (`median_ms`) and that median over its baseline's (`x_baseline`).
+//
+//   BM_Key/empty, BM_Key/100MB     one key typed at the end of an empty document, and at
+//                                  the end of 100 MB of PHP (the corpus concatenated)
+//   BM_Key/5MB_line                one key typed at the end of a 5 MB line (baseline: empty)
+//   BM_Click/empty, BM_Click/100MB a click past a line's end after an edit that shortened
+//                                  the text: the caret is clamped to the longest line
+//   BM_PlainRead5MBLine, BM_Open5MBLine  reading the 5 MB line file into fresh memory, and
+//                                  opening it in a shown editor until it is painted
+//
+// The editor is set up as the main window sets it up (PHP highlighter, colours, gutter).
+
+#include "EditorConfig.h"
+#include "SynHighlighterPHP.h"
+#include "TSynEdit.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QTest>
+
+#include "BigFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processes events until none are left (or a bound is hit: the editor's idle work may
+// keep one coming).
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    for (int round = 0; round < 100; ++round)
+        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            break;
+}
+
+struct Window {
+    Window() {
+        edit.SetHighlighter(&highlighter);
+        configureEditor(edit);
+        edit.resize(900, 700);
+        edit.show();
+        (void)QTest::qWaitForWindowExposed(&edit);
+        edit.setFocus();
+        settle();
+    }
+    ~Window() { edit.SetHighlighter(nullptr); }
+    TSynPHPSyn highlighter;
+    TSynEdit edit;
+};
+
+// One window per document, made on first use and kept for the whole run.
+Window& window(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<Window>> windows;
+    auto& w = windows[name];
+    if (!w) {
+        w = std::make_unique<Window>();
+        if (name == "100MB")
+            w->edit.Lines().LoadFromFile(bigFile());
+        else if (name == "5MB_line")
+            w->edit.Lines().LoadFromFile(longLineFile());
+        settle();
+        w->edit.SendScintilla(Sci::SCI_DOCUMENTEND);
+        settle();
+    }
+    return *w;
+}
+
+std::map<std::string, double> medians;
+
+// Runs `step` once per iteration, timing it in CPU seconds; records the median under `name`
+// and reports it beside the median of `baseline`.
+template <typename Step, typename Prepare>
+void measure(benchmark::State& state, const std::string& name, const std::string& baseline,
+             Prepare prepare, Step step) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        prepare();
+        double start = cpuSeconds();
+        step();
+        double spent = cpuSeconds() - start;
+        times.push_back(spent);
+        state.SetIterationTime(std::max(spent, 1e-9));
+    }
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    medians[name] = median;
+    state.counters["median_ms"] = median * 1e3;
+    state.counters["max_ms"] = times.back() * 1e3;
+    if (!baseline.empty() && medians.count(baseline) && medians[baseline] > 0)
+        state.counters["x_baseline"] = median / medians[baseline];
+}
+
+void typeKey(TSynEdit& edit) {
+    QTest::keyClick(&edit, Qt::Key_X);
+    settle();
+}
+
+void BM_Key(benchmark::State& state, const char* document) {
+    TSynEdit& edit = window(document).edit;
+    measure(
+        state, std::string("key/") + document, document == std::string("empty") ? "" : "key/empty",
+        [] {}, [&] { typeKey(edit); });
+}
+
+void BM_Click(benchmark::State& state, const char* document) {
+    TSynEdit& edit = window(document).edit;
+    measure(
+        state, std::string("click/") + document,
+        document == std::string("empty") ? "" : "click/empty",
+        [&] {
+            // Typing a character and deleting it again leaves the longest line unknown
+            // to a tracker that only learns from insertions.
+            edit.SendScintilla(Sci::SCI_DOCUMENTEND);
+            QTest::keyClick(&edit, Qt::Key_X);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            settle();
+        },
+        [&] {
+            // Far right of the second visible line: past its end, in virtual space.
+            QPoint at(edit.viewport()->width() - 10, 25);
+            QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            settle();
+        });
+}
+
+void readFresh(const std::string& path) {
+    std::size_t size = std::filesystem::file_size(path);
+    std::string bytes(size, '\0');
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t at = 0;
+    while (at < size) {
+        ssize_t n = ::read(fd, bytes.data() + at, std::min<std::size_t>(1 << 20, size - at));
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.data());
+}
+
+void BM_PlainRead5MBLine(benchmark::State& state) {
+    const std::string path = longLineFile();
+    measure(
+        state, "read/5MB_line", "", [] {}, [&] { readFresh(path); });
+}
+
+void BM_Open5MBLine(benchmark::State& state) {
+    const std::string path = longLineFile();
+    std::unique_ptr<Window> w;
+    measure(
+        state, "open/5MB_line", "read/5MB_line",
+        [&] {
+            w.reset();
+            w = std::make_unique<Window>();
+        },
+        [&] {
+            w->edit.Lines().LoadFromFile(path);
+            settle();
+        });
+}
+
+BENCHMARK_CAPTURE(BM_Key, empty, "empty")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_Key, 100MB, "100MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_Key, 5MB_line, "5MB_line")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Click, empty, "empty")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Click, 100MB, "100MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_PlainRead5MBLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Open5MBLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
