@@ -62,11 +62,13 @@ struct Window {
         edit.show();
         (void)QTest::qWaitForWindowExposed(&edit);
         edit.setFocus();
+        QObject::connect(&edit, &Sci::SCN_PAINTED, [this] { ++paints; });
         settle();
     }
     ~Window() { edit.SetHighlighter(nullptr); }
     TSynPHPSyn highlighter;
     TSynEdit edit;
+    long paints = 0; // screen updates the editor finished
 };
 
 // One window per document, made on first use and kept for the whole run.
@@ -117,10 +119,14 @@ void typeKey(TSynEdit& edit) {
 }
 
 void BM_Key(benchmark::State& state, const char* document) {
-    TSynEdit& edit = window(document).edit;
+    Window& w = window(document);
+    const long paintsBefore = w.paints;
     measure(
         state, std::string("key/") + document, document == std::string("empty") ? "" : "key/empty",
-        [] {}, [&] { typeKey(edit); });
+        [] {}, [&] { typeKey(w.edit); });
+    // Each key must have been painted, or the times would leave the screen update out.
+    state.counters["paints_per_key"] =
+        static_cast<double>(w.paints - paintsBefore) / static_cast<double>(state.iterations());
 }
 
 void BM_Click(benchmark::State& state, const char* document) {
