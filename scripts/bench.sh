@@ -11,3 +11,6 @@ export TORVANE_CORPUS
 for b in "$build"/bench/*/bench_*; do
     [ -x "$b" ] && "$b"
 done
+# Typing in the real window (Xvfb, openbox, xdotool) at the end of the 100 MB file the
+# benchmarks above built, beside an empty document.
+bash "$root/bench/window/typing_window.sh" "$build/app/torvane" "$build/corpus/big-100MB.php"

@@ -7,8 +7,10 @@
 //   BM_Key/empty, BM_Key/100MB     one key typed at the end of an empty document, and at
 //                                  the end of 100 MB of PHP (the corpus concatenated)
 //   BM_Key/5MB_line                one key typed at the end of a 5 MB line (baseline: empty)
-//   BM_Click/empty, BM_Click/100MB a click past a line's end after an edit that shortened
-//                                  the text: the caret is clamped to the longest line
+//   BM_Click/100MB_in_text         a click in the text of 100 MB, after an edit
+//   BM_Click/100MB                 a click past a line's end, after an edit that shortened
+//                                  the text: the caret is clamped to the widest line
+//                                  (baseline: the click in the text)
 //   BM_PlainRead5MBLine, BM_Open5MBLine  reading the 5 MB line file into fresh memory, and
 //                                  opening it in a shown editor until it is painted
 //
@@ -62,6 +64,12 @@ struct Window {
         edit.show();
         (void)QTest::qWaitForWindowExposed(&edit);
         edit.setFocus();
+        if (const char* v = std::getenv("TORVANE_PROBE_POSCACHE"))
+            edit.SendScintilla(Sci::SCI_SETPOSITIONCACHE, std::strtoul(v, nullptr, 10));
+        if (const char* v = std::getenv("TORVANE_PROBE_LAYOUTCACHE"))
+            edit.SendScintilla(Sci::SCI_SETLAYOUTCACHE, std::strtoul(v, nullptr, 10));
+        if (const char* v = std::getenv("TORVANE_PROBE_PHASES"))
+            edit.SendScintilla(Sci::SCI_SETPHASESDRAW, std::strtoul(v, nullptr, 10));
         QObject::connect(&edit, &Sci::SCN_PAINTED, [this] { ++paints; });
         settle();
     }
@@ -129,11 +137,13 @@ void BM_Key(benchmark::State& state, const char* document) {
         static_cast<double>(w.paints - paintsBefore) / static_cast<double>(state.iterations());
 }
 
-void BM_Click(benchmark::State& state, const char* document) {
+// A click on the second visible line: far right, past its end (the caret is clamped), or
+// just right of the gutter, in the text (the baseline that needs no clamp).
+void BM_Click(benchmark::State& state, const char* document, bool pastEnd) {
     TSynEdit& edit = window(document).edit;
+    const std::string name = std::string(pastEnd ? "click/" : "click_in_text/") + document;
     measure(
-        state, std::string("click/") + document,
-        document == std::string("empty") ? "" : "click/empty",
+        state, name, pastEnd ? std::string("click_in_text/") + document : "",
         [&] {
             // Typing a character and deleting it again leaves the longest line unknown
             // to a tracker that only learns from insertions.
@@ -143,8 +153,10 @@ void BM_Click(benchmark::State& state, const char* document) {
             settle();
         },
         [&] {
-            // Far right of the second visible line: past its end, in virtual space.
-            QPoint at(edit.viewport()->width() - 10, 25);
+            int gutter = 0;
+            for (unsigned long margin = 0; margin < 6; ++margin)
+                gutter += static_cast<int>(edit.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
+            QPoint at(pastEnd ? edit.viewport()->width() - 10 : gutter + 12, 25);
             QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, at);
             settle();
         });
@@ -198,11 +210,11 @@ BENCHMARK_CAPTURE(BM_Key, 5MB_line, "5MB_line")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK_CAPTURE(BM_Click, empty, "empty")
+BENCHMARK_CAPTURE(BM_Click, 100MB_in_text, "100MB", false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK_CAPTURE(BM_Click, 100MB, "100MB")
+BENCHMARK_CAPTURE(BM_Click, 100MB, "100MB", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
