@@ -168,6 +168,7 @@ void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ran
             sameLines ? lineMarks(edit, firstLine, lineOf(to)) : std::vector<long>{};
         edit.SendScintilla(TSynEdit::SCI_SETTARGETRANGE, from, to);
         edit.SendScintilla(TSynEdit::SCI_REPLACETARGET, text.size(), text.data());
+        edit.followEdits(); // the change bar marks the edit first; the marks below win
         std::size_t nextMatched = 0;
         for (std::size_t i = 0; i < marks.size(); ++i) {
             const long line = firstLine + static_cast<long>(i);
