@@ -30,12 +30,9 @@ void showErrorReport(const QString& message) {
     }
 }
 
-void runReported(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        showErrorReport(QString::fromUtf8(e.what()));
-    }
+void installErrorReport() {
+    setErrorReporter(
+        [](const std::string& message) { showErrorReport(QString::fromStdString(message)); });
 }
 
 } // namespace torvane

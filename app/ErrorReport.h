@@ -2,10 +2,9 @@
 // The application's error report: the modal box that shows an error that escaped a
 // command, with OK to go on and Abort to end the program.
 
-#include <QString>
+#include "ErrorReporting.h"
 
-#include <exception>
-#include <functional>
+#include <QString>
 
 class QWidget;
 
@@ -18,7 +17,7 @@ QString errorReportText(const QString& message);
 // Shows the report and waits. OK returns; Abort ends the process at once with status 0.
 void showErrorReport(const QString& message);
 
-// Runs `command`; an exception escaping it ends the command there and is reported.
-void runReported(const std::function<void()>& command);
+// Makes the report the place where errors ending an event handler go (runReported).
+void installErrorReport();
 
 } // namespace torvane

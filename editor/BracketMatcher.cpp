@@ -38,9 +38,12 @@ public:
             return 0;
         // The highlighter styles lazily; make sure the byte asked about has been styled.
         long end = edit_.SendScintilla(Base::SCI_GETENDSTYLED);
-        if (p >= end)
+        if (p >= end) {
             edit_.SendScintilla(Base::SCI_COLOURISE, static_cast<unsigned long>(end),
                                 std::min(length_, std::max(p + 1, end + kStyleChunk)));
+            // Styling may move the buffer's gap: the window's pointer is stale now.
+            windowLength_ = 0;
+        }
         return static_cast<int>(
             edit_.SendScintilla(Base::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
     }

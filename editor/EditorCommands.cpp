@@ -3,8 +3,11 @@
 #include "BracketMatcher.h"
 #include "SmartEditing.h"
 #include "TSynEdit.h"
+#include "WordBreaker.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 using Base = QsciScintillaBase;
 using enum TSynEditorCommand;
@@ -118,8 +121,8 @@ void nothing(TSynEdit&) {}
 
 void toggleMarkupWord(TSynEdit& e) {
     long caret = send(e, Base::SCI_GETCURRENTPOS);
-    long start = send(e, Base::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(caret), 1);
-    long end = send(e, Base::SCI_WORDENDPOSITION, static_cast<unsigned long>(caret), 1);
+    long start = words::wordStart(e, caret);
+    long end = words::wordEnd(e, caret);
     std::string word = e.byteRange(start, end);
     send(e, Base::SCI_SETINDICATORCURRENT, kMarkupIndicator);
     send(e, Base::SCI_INDICATORCLEARRANGE, 0, e.bufferLength());
@@ -154,114 +157,209 @@ void matchBracket(TSynEdit& e) {
         send(e, Base::SCI_GOTOPOS, pair.second);
 }
 
-void setSelectionMode(TSynEdit& e, TSynSelectionMode mode) {
-    e.SetSelectionMode(mode);
+template <TSynSelectionMode Mode> void selectionMode(TSynEdit& e) {
+    e.SetSelectionMode(Mode);
 }
 
-constexpr std::size_t kCount = static_cast<std::size_t>(TSynEditorCommand::Count);
+void pageBottom(TSynEdit& e) {
+    caretToLine(e, pageBottomLine(e), Extend::No);
+}
+void selPageBottom(TSynEdit& e) {
+    caretToLine(e, pageBottomLine(e), selecting(e));
+}
+void pageTop(TSynEdit& e) {
+    caretToLine(e, pageTopLine(e), Extend::No);
+}
+void selPageTop(TSynEdit& e) {
+    caretToLine(e, pageTopLine(e), selecting(e));
+}
+void colSelPageBottom(TSynEdit& e) {
+    caretToLine(e, pageBottomLine(e), Extend::Column);
+}
+void colSelPageTop(TSynEdit& e) {
+    caretToLine(e, pageTopLine(e), Extend::Column);
+}
+void colSelEditorTop(TSynEdit& e) {
+    columnToPosition(e, 0);
+}
+void colSelEditorBottom(TSynEdit& e) {
+    columnToPosition(e, e.bufferLength());
+}
 
-// clang-format off
-constexpr std::array<std::pair<TSynEditorCommand, Command>, kCount> kCommands{{
-    {ecUp, move<Base::SCI_LINEUP>},
-    {ecSelUp, select<Base::SCI_LINEUPEXTEND, Base::SCI_LINEUPRECTEXTEND>},
-    {ecScrollUp, plain<Base::SCI_LINESCROLLUP>},
-    {ecDown, move<Base::SCI_LINEDOWN>},
-    {ecSelDown, select<Base::SCI_LINEDOWNEXTEND, Base::SCI_LINEDOWNRECTEXTEND>},
-    {ecScrollDown, plain<Base::SCI_LINESCROLLDOWN>},
-    {ecLeft, move<Base::SCI_CHARLEFT>},
-    {ecSelLeft, select<Base::SCI_CHARLEFTEXTEND, Base::SCI_CHARLEFTRECTEXTEND>},
-    {ecWordLeft, move<Base::SCI_WORDLEFT>},
-    {ecSelWordLeft, select<Base::SCI_WORDLEFTEXTEND, Base::SCI_WORDLEFTEXTEND>},
-    {ecRight, move<Base::SCI_CHARRIGHT>},
-    {ecSelRight, select<Base::SCI_CHARRIGHTEXTEND, Base::SCI_CHARRIGHTRECTEXTEND>},
-    {ecWordRight, move<Base::SCI_WORDRIGHT>},
-    {ecSelWordRight, select<Base::SCI_WORDRIGHTEXTEND, Base::SCI_WORDRIGHTEXTEND>},
-    {ecPageDown, move<Base::SCI_PAGEDOWN>},
-    {ecSelPageDown, select<Base::SCI_PAGEDOWNEXTEND, Base::SCI_PAGEDOWNRECTEXTEND>},
-    {ecPageBottom, [](TSynEdit& e) { caretToLine(e, pageBottomLine(e), Extend::No); }},
-    {ecSelPageBottom, [](TSynEdit& e) { caretToLine(e, pageBottomLine(e), selecting(e)); }},
-    {ecPageUp, move<Base::SCI_PAGEUP>},
-    {ecSelPageUp, select<Base::SCI_PAGEUPEXTEND, Base::SCI_PAGEUPRECTEXTEND>},
-    {ecPageTop, [](TSynEdit& e) { caretToLine(e, pageTopLine(e), Extend::No); }},
-    {ecSelPageTop, [](TSynEdit& e) { caretToLine(e, pageTopLine(e), selecting(e)); }},
-    {ecLineStart, move<Base::SCI_HOME>},
-    {ecSelLineStart, select<Base::SCI_HOMEEXTEND, Base::SCI_HOMERECTEXTEND>},
-    {ecEditorTop, move<Base::SCI_DOCUMENTSTART>},
-    {ecSelEditorTop, [](TSynEdit& e) {
-        if (e.SelectionMode() == TSynSelectionMode::Column) columnToPosition(e, 0);
-        else select<Base::SCI_DOCUMENTSTARTEXTEND, 0>(e); }},
-    {ecLineEnd, move<Base::SCI_LINEEND>},
-    {ecSelLineEnd, select<Base::SCI_LINEENDEXTEND, Base::SCI_LINEENDRECTEXTEND>},
-    {ecEditorBottom, move<Base::SCI_DOCUMENTEND>},
-    {ecSelEditorBottom, [](TSynEdit& e) {
-        if (e.SelectionMode() == TSynSelectionMode::Column) columnToPosition(e, e.bufferLength());
-        else select<Base::SCI_DOCUMENTENDEXTEND, 0>(e); }},
-    {ecToggleMode, toggleMode},
-    {ecCopy, [](TSynEdit& e) { e.CopyToClipboard(); }},
-    {ecPaste, [](TSynEdit& e) { e.PasteFromClipboard(); }},
-    {ecDeleteChar, plain<Base::SCI_CLEAR>},
-    {ecCut, [](TSynEdit& e) { e.CutToClipboard(); }},
-    {ecDeleteLastChar, plain<Base::SCI_DELETEBACK>},
-    {ecDeleteLastWord, plain<Base::SCI_DELWORDLEFT>},
-    {ecUndo, [](TSynEdit& e) { e.Undo(); }},
-    {ecRedo, [](TSynEdit& e) { e.Redo(); }},
-    {ecLineBreak, smartedit::lineBreak},
-    {ecSelectAll, selectAll},
-    {ecBlockIndent, [](TSynEdit& e) { smartedit::blockIndent(e, smartedit::kBlockIndent); }},
-    {ecInsertLine, smartedit::insertLine},
-    {ecDeleteWord, plain<Base::SCI_DELWORDRIGHT>},
-    {ecBlockUnindent, [](TSynEdit& e) { smartedit::blockIndent(e, -smartedit::kBlockIndent); }},
-    {ecDeleteLine, plain<Base::SCI_LINEDELETE>},
-    {ecDeleteEOL, plain<Base::SCI_DELLINERIGHT>},
-    {ecGotoMarker0, gotoMarker<0>}, {ecGotoMarker1, gotoMarker<1>}, {ecGotoMarker2, gotoMarker<2>},
-    {ecGotoMarker3, gotoMarker<3>}, {ecGotoMarker4, gotoMarker<4>}, {ecGotoMarker5, gotoMarker<5>},
-    {ecGotoMarker6, gotoMarker<6>}, {ecGotoMarker7, gotoMarker<7>}, {ecGotoMarker8, gotoMarker<8>},
-    {ecGotoMarker9, gotoMarker<9>},
-    {ecSetMarker0, setMarker<0>}, {ecSetMarker1, setMarker<1>}, {ecSetMarker2, setMarker<2>},
-    {ecSetMarker3, setMarker<3>}, {ecSetMarker4, setMarker<4>}, {ecSetMarker5, setMarker<5>},
-    {ecSetMarker6, setMarker<6>}, {ecSetMarker7, setMarker<7>}, {ecSetMarker8, setMarker<8>},
-    {ecSetMarker9, setMarker<9>},
-    {EcFoldLevel0, nothing}, {EcFoldLevel1, nothing}, {EcFoldLevel2, nothing},
-    {EcFoldLevel3, nothing}, {EcFoldLevel4, nothing}, {EcFoldLevel5, nothing},
-    {EcFoldLevel6, nothing}, {EcFoldLevel7, nothing}, {EcFoldLevel8, nothing},
-    {EcFoldLevel9, nothing}, {EcFoldCurrent, nothing}, {EcUnFoldCurrent, nothing},
-    {EcToggleMarkupWord, toggleMarkupWord},
-    {ecNormalSelect, [](TSynEdit& e) { setSelectionMode(e, TSynSelectionMode::Normal); }},
-    {ecColumnSelect, [](TSynEdit& e) { setSelectionMode(e, TSynSelectionMode::Column); }},
-    {ecLineSelect, [](TSynEdit& e) { setSelectionMode(e, TSynSelectionMode::Line); }},
-    {ecTab, smartedit::tab},
-    {ecShiftTab, smartedit::shiftTab},
-    {ecMatchBracket, matchBracket},
-    {ecColSelUp, plain<Base::SCI_LINEUPRECTEXTEND>},
-    {ecColSelDown, plain<Base::SCI_LINEDOWNRECTEXTEND>},
-    {ecColSelLeft, plain<Base::SCI_CHARLEFTRECTEXTEND>},
-    {ecColSelRight, plain<Base::SCI_CHARRIGHTRECTEXTEND>},
-    {ecColSelPageDown, plain<Base::SCI_PAGEDOWNRECTEXTEND>},
-    {ecColSelPageBottom, [](TSynEdit& e) { caretToLine(e, pageBottomLine(e), Extend::Column); }},
-    {ecColSelPageUp, plain<Base::SCI_PAGEUPRECTEXTEND>},
-    {ecColSelPageTop, [](TSynEdit& e) { caretToLine(e, pageTopLine(e), Extend::Column); }},
-    {ecColSelLineStart, plain<Base::SCI_HOMERECTEXTEND>},
-    {ecColSelLineEnd, plain<Base::SCI_LINEENDRECTEXTEND>},
-    {ecColSelEditorTop, [](TSynEdit& e) { columnToPosition(e, 0); }},
-    {ecColSelEditorBottom, [](TSynEdit& e) { columnToPosition(e, e.bufferLength()); }},
-}};
-// clang-format on
+void selEditorTop(TSynEdit& e) {
+    if (e.SelectionMode() == TSynSelectionMode::Column)
+        columnToPosition(e, 0);
+    else
+        select<Base::SCI_DOCUMENTSTARTEXTEND, 0>(e);
+}
 
-// The table is indexed by the command: each entry sits at its command's place.
-constexpr bool inOrder() {
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        if (static_cast<std::size_t>(kCommands[i].first) != i)
+void selEditorBottom(TSynEdit& e) {
+    if (e.SelectionMode() == TSynSelectionMode::Column)
+        columnToPosition(e, e.bufferLength());
+    else
+        select<Base::SCI_DOCUMENTENDEXTEND, 0>(e);
+}
+
+void copy(TSynEdit& e) {
+    e.CopyToClipboard();
+}
+void paste(TSynEdit& e) {
+    e.PasteFromClipboard();
+}
+void cut(TSynEdit& e) {
+    e.CutToClipboard();
+}
+void undo(TSynEdit& e) {
+    e.Undo();
+}
+void redo(TSynEdit& e) {
+    e.Redo();
+}
+void blockIndent(TSynEdit& e) {
+    smartedit::blockIndent(e, smartedit::kBlockIndent);
+}
+void blockUnindent(TSynEdit& e) {
+    smartedit::blockIndent(e, -smartedit::kBlockIndent);
+}
+
+// Word moves and deletions break words at the highlighter's identifier characters.
+void caretTo(TSynEdit& e, long position) {
+    move<Base::SCI_CANCEL>(e);
+    send(e, Base::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    send(e, Base::SCI_CHOOSECARETX);
+}
+
+void extendTo(TSynEdit& e, long position) {
+    if (e.SelectionMode() == TSynSelectionMode::Column) {
+        columnToPosition(e, position);
+    } else {
+        send(e, Base::SCI_SETSEL, static_cast<unsigned long>(send(e, Base::SCI_GETANCHOR)),
+             position);
+        send(e, Base::SCI_CHOOSECARETX);
+    }
+}
+
+long caret(TSynEdit& e) {
+    return send(e, Base::SCI_GETCURRENTPOS);
+}
+
+void wordLeft(TSynEdit& e) {
+    caretTo(e, words::previousWordStart(e, caret(e)));
+}
+void wordRight(TSynEdit& e) {
+    caretTo(e, words::nextWordStart(e, caret(e)));
+}
+void selWordLeft(TSynEdit& e) {
+    extendTo(e, words::previousWordStart(e, caret(e)));
+}
+void selWordRight(TSynEdit& e) {
+    extendTo(e, words::nextWordStart(e, caret(e)));
+}
+
+void deleteRange(TSynEdit& e, long from, long to) {
+    if (to > from)
+        send(e, Base::SCI_DELETERANGE, static_cast<unsigned long>(from), to - from);
+}
+void deleteLastWord(TSynEdit& e) {
+    deleteRange(e, words::previousWordStart(e, caret(e)), caret(e));
+}
+void deleteWord(TSynEdit& e) {
+    deleteRange(e, caret(e), words::nextWordStart(e, caret(e)));
+}
+
+struct Binding {
+    int entry = 0; // place in the stored key table, from 1; 0 for none
+    int shortCut = 0;
+};
+
+struct CommandRow {
+    TSynEditorCommand command;
+    std::string_view name;
+    Command run;
+    std::array<Binding, 2> keys;
+};
+
+constexpr int S = kShiftValue;
+constexpr int C = kCtrlValue;
+constexpr int A = kAltValue;
+
+#define KEY(entry, shortCut)                                                                       \
+    Binding {                                                                                      \
+        entry, shortCut                                                                            \
+    }
+#define COMMAND(name, run, ...) CommandRow{name, #name, run, {__VA_ARGS__}},
+constexpr CommandRow kRows[] = {
+#include "EditorCommandTable.def"
+};
+#undef COMMAND
+#undef KEY
+
+constexpr std::size_t kBindingCount = [] {
+    std::size_t n = 0;
+    for (const CommandRow& row : kRows)
+        for (Binding b : row.keys)
+            n += b.entry > 0 ? 1 : 0;
+    return n;
+}();
+
+// The bindings laid out by their entry numbers.
+constexpr std::array<TSynEditKeyStroke, kBindingCount> kKeystrokes = [] {
+    std::array<TSynEditKeyStroke, kBindingCount> strokes{};
+    for (const CommandRow& row : kRows)
+        for (Binding b : row.keys)
+            if (b.entry > 0)
+                strokes[static_cast<std::size_t>(b.entry - 1)] = {row.command, b.shortCut};
+    return strokes;
+}();
+
+constexpr bool rowsFollowTheEnumeration() {
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (static_cast<std::size_t>(kRows[i].command) != i)
             return false;
+    return std::size(kRows) == static_cast<std::size_t>(TSynEditorCommand::Count);
+}
+
+constexpr bool entriesNumberedOnceEach() {
+    std::array<int, kBindingCount> seen{};
+    for (const CommandRow& row : kRows)
+        for (Binding b : row.keys) {
+            if (b.entry == 0)
+                continue;
+            if (b.entry < 0 || static_cast<std::size_t>(b.entry) > kBindingCount ||
+                seen[static_cast<std::size_t>(b.entry - 1)]++ > 0)
+                return false;
+        }
     return true;
 }
-static_assert(inOrder(), "kCommands must list the commands in their enumeration order");
+
+constexpr bool noShortcutBoundTwice() {
+    for (std::size_t i = 0; i < kKeystrokes.size(); ++i)
+        for (std::size_t j = i + 1; j < kKeystrokes.size(); ++j)
+            if (kKeystrokes[i].shortCut == kKeystrokes[j].shortCut)
+                return false;
+    return true;
+}
+
+static_assert(rowsFollowTheEnumeration(), "one row per command, in the enumeration's order");
+static_assert(entriesNumberedOnceEach(), "key table entries are numbered 1..N, each once");
+static_assert(noShortcutBoundTwice(), "a shortcut runs one command");
 
 } // namespace
 
 void run(TSynEdit& edit, TSynEditorCommand command) {
     auto i = static_cast<std::size_t>(command);
-    if (i < kCommands.size())
-        kCommands[i].second(edit);
+    if (i < std::size(kRows))
+        kRows[i].run(edit);
 }
 
 } // namespace editorcommands
+
+std::span<const TSynEditKeyStroke> Keystrokes() {
+    return editorcommands::kKeystrokes;
+}
+
+std::string_view commandName(TSynEditorCommand command) {
+    auto i = static_cast<std::size_t>(command);
+    return i < std::size(editorcommands::kRows) ? editorcommands::kRows[i].name
+                                                : std::string_view{};
+}

@@ -7,6 +7,7 @@
 #include "Gutter.h"
 #include "HighlighterBridge.h"
 #include "SmartEditing.h"
+#include "SynCustomHighlighter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
         if (heldBlanks_.heldRanges().size() > 0)
             QTimer::singleShot(0, this, [this] { heldBlanks_.dropAway(); });
     });
+    setWordChars(defaultWordChars());
     gutter::setup(*this);
     editorcolours::applyEditorColours(*this);
     applyGutterWidths();
@@ -208,17 +211,71 @@ std::string TSynEdit::SelText() const {
 }
 
 void TSynEdit::SetSelText(std::string_view text) {
+    replaceSelection(text);
+}
+
+void TSynEdit::replaceSelection(std::string_view text) {
+    if (SendScintilla(SCI_SELECTIONISRECTANGLE) != 0 && SendScintilla(SCI_GETSELECTIONS) > 1) {
+        replaceBlock(text);
+        return;
+    }
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) {
+        InsertAtCaret(text);
+        return;
+    }
     SendScintilla(SCI_TARGETFROMSELECTION);
     SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
     followEdits();
 }
 
+void TSynEdit::replaceBlock(std::string_view text) {
+    // Every line's part of the column block goes; the text comes in at the block's
+    // top-left corner, which may lie in virtual space past a short line's end.
+    struct Part {
+        long from, to, fromVirtual;
+    };
+    std::vector<Part> parts;
+    auto count = static_cast<unsigned long>(SendScintilla(SCI_GETSELECTIONS));
+    for (unsigned long i = 0; i < count; ++i) {
+        long caret = SendScintilla(SCI_GETSELECTIONNCARET, i);
+        long anchor = SendScintilla(SCI_GETSELECTIONNANCHOR, i);
+        long caretVirtual = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, i);
+        long anchorVirtual = SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, i);
+        bool caretFirst = caret < anchor || (caret == anchor && caretVirtual < anchorVirtual);
+        parts.push_back({std::min(caret, anchor), std::max(caret, anchor),
+                         caretFirst ? caretVirtual : anchorVirtual});
+    }
+    std::sort(parts.begin(), parts.end(),
+              [](const Part& a, const Part& b) { return a.from < b.from; });
+    SendScintilla(SCI_BEGINUNDOACTION);
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+        if (part->to > part->from)
+            SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(part->from),
+                          part->to - part->from);
+    const Part& corner = parts.front();
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(corner.from));
+    SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, corner.fromVirtual);
+    SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, corner.fromVirtual);
+    InsertAtCaret(text);
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+TPoint TSynEdit::caretPoint() const {
+    TPoint at = pointOf(SendScintilla(SCI_GETCURRENTPOS));
+    at.x += static_cast<int>(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL));
+    return at;
+}
+
 TPoint TSynEdit::BlockBegin() const {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return caretPoint();
     return pointOf(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 TPoint TSynEdit::BlockEnd() const {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return caretPoint();
     return pointOf(SendScintilla(SCI_GETSELECTIONEND));
 }
 
@@ -256,6 +313,15 @@ void TSynEdit::SetCaretY(int line) {
 
 void TSynEdit::InsertAtCaret(std::string_view text) {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
+    // A caret past the line's end first gets blanks up to it, as typing there does; the
+    // blanks and the text are one insertion.
+    long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    std::string filled;
+    if (virtualSpace > 0) {
+        filled.assign(static_cast<std::size_t>(virtualSpace), ' ');
+        filled += text;
+        text = filled;
+    }
     SendScintilla(SCI_SETEMPTYSELECTION, caret);
     SendScintilla(SCI_SETTARGETRANGE, caret, caret);
     SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
@@ -327,9 +393,7 @@ void TSynEdit::PasteFromClipboard() {
     // The buffer holds LF line ends only.
     bytes.replace("\r\n", "\n").replace('\r', '\n');
     SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_TARGETFROMSELECTION);
-    SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
-    SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+    replaceSelection(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     SendScintilla(SCI_ENDUNDOACTION);
     followEdits();
 }
@@ -362,6 +426,26 @@ void TSynEdit::SetHighlighter(TSynCustomHighlighter* highlighter) {
     highlighter_ = highlighter;
     if (highlighter_)
         bridge_ = std::make_unique<HighlighterBridge>(*this, *highlighter_);
+    setWordChars(highlighter_ ? highlighter_->IdentifierChars() : defaultWordChars());
+}
+
+std::bitset<256> TSynEdit::defaultWordChars() {
+    std::bitset<256> chars;
+    for (int b = 0; b < 256; ++b)
+        chars[static_cast<std::size_t>(b)] = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+                                             (b >= 'a' && b <= 'z') || b == '_' || b >= 128;
+    return chars;
+}
+
+void TSynEdit::setWordChars(const std::bitset<256>& chars) {
+    wordChars_ = chars;
+    // Scintilla's own word handling (double click) learns the ASCII part; it classifies
+    // other bytes of UTF-8 text by itself.
+    std::string ascii;
+    for (int b = 1; b < 128; ++b)
+        if (chars[static_cast<std::size_t>(b)])
+            ascii.push_back(static_cast<char>(b));
+    SendScintilla(SCI_SETWORDCHARS, 0UL, ascii.c_str());
 }
 
 void TSynEdit::SetGutterVisible(bool visible) {

@@ -18,6 +18,7 @@
 #include <QCursor>
 
 #include <array>
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,11 @@ public:
     void SetHighlighter(TSynCustomHighlighter* highlighter);
     TSynCustomHighlighter* Highlighter() const { return highlighter_; }
     HighlighterBridge* highlighterBridge() const { return bridge_.get(); }
+
+    // Bytes that make up words for word moves, word deletion and the word markup: the
+    // highlighter's identifier characters; without one, ASCII letters, digits, "_" and
+    // bytes from 128.
+    const std::bitset<256>& WordChars() const { return wordChars_; }
 
     // Runs an editor command as its key binding would.
     void ExecuteCommand(TSynEditorCommand command);
@@ -181,6 +187,15 @@ private:
     void editDone(const PendingEdit& edit);
     std::string rangeText(long from, long to) const;
     std::string selectedBytes() const;
+    // Typing, pasting or setting SelText: the selection (a whole column block) is
+    // replaced, or the text goes in at the caret.
+    void replaceSelection(std::string_view text);
+    void replaceBlock(std::string_view text);
+    // The caret as a point; the column counts virtual space past the line's end.
+    TPoint caretPoint() const;
+    // Overwrite mode: the characters a typed `text` goes over are selected, so that
+    // typing replaces them. Nothing at a line's end.
+    void selectOverwritten(const QString& text);
     void applyGutterWidths();
     // After a command or a click: drops held blanks left behind, keeps the caret within
     // one column past the longest line, shows the caret's bracket pair.
@@ -191,12 +206,18 @@ private:
     // Bytes of [from, to) without the held blanks.
     std::string storedRange(long from, long to) const;
     void hideMousePointer();
+    // A key press that types its text: no Ctrl or Alt alone, a printable character.
+    static bool typesText(const QKeyEvent& e);
+    void typeText(QKeyEvent& e);
+    static std::bitset<256> defaultWordChars();
+    void setWordChars(const std::bitset<256>& chars);
 
     TSynEditLines lines_;
     int silent_ = 0; // > 0 while clearing or loading: no change events
     int color_ = 0xFFFFFF;
     int fontColor_ = 0x000000;
     TSynCustomHighlighter* highlighter_ = nullptr;
+    std::bitset<256> wordChars_;
     std::unique_ptr<HighlighterBridge> bridge_;
     bool gutterVisible_ = true;
     bool clickStarted_ = false;

@@ -7,6 +7,7 @@
 
 #include "BracketMatcher.h"
 #include "EditorCommands.h"
+#include "ErrorReporting.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -55,9 +56,27 @@ void TSynEdit::clampCaret() {
 }
 
 void TSynEdit::SetInsertMode(bool insert) {
+    // Overwriting is done here (selectOverwritten), not by Scintilla's overtype mode,
+    // which would draw its caret as a bar under the character instead of a block.
     insertMode_ = insert;
-    SendScintilla(SCI_SETOVERTYPE, insert ? 0UL : 1UL);
     SendScintilla(SCI_SETCARETSTYLE, insert ? CARETSTYLE_LINE : CARETSTYLE_BLOCK);
+}
+
+void TSynEdit::selectOverwritten(const QString& text) {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0 ||
+        SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) > 0)
+        return;
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long lineEnd =
+        SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, caret));
+    long end = caret;
+    for (qsizetype i = 0; i < text.size() && end < lineEnd; ++i) {
+        if (text.at(i).isLowSurrogate())
+            continue; // one character, already counted with its high half
+        end = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(end));
+    }
+    if (end > caret)
+        SendScintilla(SCI_SETSEL, static_cast<unsigned long>(caret), end);
 }
 
 void TSynEdit::SetSelectionMode(TSynSelectionMode mode) {
@@ -101,8 +120,7 @@ bool TSynEdit::event(QEvent* e) {
         // Alt is left to the window's shortcuts.
         auto* key = static_cast<QKeyEvent*>(e);
         bool typing =
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-            !key->text().isEmpty() && key->text().at(0).isPrint();
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && typesText(*key);
         if (findKeystroke(shortCutOf(*key)) || typing)
             e->accept();
         else
@@ -120,15 +138,56 @@ bool TSynEdit::event(QEvent* e) {
     return QsciScintilla::event(e);
 }
 
+bool TSynEdit::typesText(const QKeyEvent& e) {
+    if (e.modifiers() & Qt::MetaModifier)
+        return false;
+    // Ctrl or Alt alone make a chord; both together are how some layouts report AltGr,
+    // which types the character the layout gives.
+    bool ctrl = e.modifiers() & Qt::ControlModifier;
+    bool alt = e.modifiers() & Qt::AltModifier;
+    if (ctrl != alt)
+        return false;
+    return !e.text().isEmpty() && e.text().at(0).isPrint();
+}
+
 void TSynEdit::keyPressEvent(QKeyEvent* e) {
     hideMousePointer();
-    if (const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(*e))) {
-        ExecuteCommand(stroke->command);
-        e->accept();
+    e->accept();
+    torvane::runReported([&] {
+        if (const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(*e))) {
+            ExecuteCommand(stroke->command);
+            return;
+        }
+        if (typesText(*e)) {
+            typeText(*e);
+        } else if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            // A chord that no binding, menu or mnemonic took does nothing.
+            e->ignore();
+            return;
+        } else {
+            QsciScintilla::keyPressEvent(e);
+        }
+        afterCaretMove();
+    });
+}
+
+void TSynEdit::typeText(QKeyEvent& e) {
+    bool block =
+        SendScintilla(SCI_SELECTIONISRECTANGLE) != 0 && SendScintilla(SCI_GETSELECTIONS) > 1;
+    if (block) {
+        QByteArray bytes = e.text().toUtf8();
+        replaceSelection(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return;
     }
-    QsciScintilla::keyPressEvent(e);
-    afterCaretMove();
+    if (!insertMode_)
+        selectOverwritten(e.text());
+    // Scintilla types it: it fills virtual space with blanks and groups typing for undo.
+    // The text is passed without modifiers, so that an AltGr character reported with
+    // Ctrl and Alt is typed like any other.
+    QKeyEvent plain(e.type(), e.key(), Qt::NoModifier, e.text(), e.isAutoRepeat(),
+                    static_cast<ushort>(e.count()));
+    QsciScintilla::keyPressEvent(&plain);
 }
 
 void TSynEdit::hideMousePointer() {
@@ -154,11 +213,13 @@ void TSynEdit::mousePressEvent(QMouseEvent* e) {
 
 void TSynEdit::mouseReleaseEvent(QMouseEvent* e) {
     QsciScintilla::mouseReleaseEvent(e);
-    afterCaretMove();
-    if (e->button() == Qt::LeftButton && clickStarted_) {
-        clickStarted_ = false;
-        emit OnClick();
-    }
+    torvane::runReported([&] {
+        afterCaretMove();
+        if (e->button() == Qt::LeftButton && clickStarted_) {
+            clickStarted_ = false;
+            emit OnClick();
+        }
+    });
 }
 
 void TSynEdit::keyReleaseEvent(QKeyEvent* e) {

@@ -312,12 +312,36 @@ TEST(Keystrokes, KeysOutsideTheTableHaveNoBinding) {
         EXPECT_EQ(findKeystroke(shortCutOf(event)), nullptr)
             << "key " << u.key << " mods " << u.mods;
     }
-    // X11 reports Ctrl+Shift+1 as Ctrl+Shift+! on a US layout: still bookmark 1.
-    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(shortCutOf(shifted), 24625);
     // Shift+Tab arrives as Backtab.
     QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(shortCutOf(backtab), 8201);
+}
+
+TEST(Keystrokes, DigitComesFromTheKeyOnEveryLayout) {
+    // X11 names the symbol the layout puts on a digit key with Shift held (or without, on
+    // layouts whose digit row types symbols); the key code (10 for "1" ... 19 for "0")
+    // names the key.
+    constexpr auto CS = Qt::ControlModifier | Qt::ShiftModifier;
+    struct {
+        const char* layout;
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 keyCode;
+        int value;
+    } cases[] = {
+        {"us Ctrl+Shift+1", Qt::Key_Exclam, CS, 10, 24625},
+        {"us Ctrl+Shift+6", Qt::Key_AsciiCircum, CS, 15, 24630},
+        {"de Ctrl+Shift+6", Qt::Key_Ampersand, CS, 15, 24630},
+        {"de Ctrl+Shift+3", Qt::Key_section, CS, 12, 24627},
+        {"de Ctrl+Shift+0", Qt::Key_Equal, CS, 19, 24624},
+        {"fr Ctrl+1", Qt::Key_Ampersand, Qt::ControlModifier, 10, 16433},
+        {"fr Shift+Alt+9", Qt::Key_9, Qt::ShiftModifier | Qt::AltModifier, 18, 41017},
+        {"de Ctrl+Shift+Q, not a digit", Qt::Key_Q, CS, 24, 24657},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent event(QEvent::KeyPress, c.key, c.mods, c.keyCode, 0, 0);
+        EXPECT_EQ(shortCutOf(event), c.value) << c.layout;
+    }
 }
 
 class KeystrokeEffect : public EditorTest {};
