@@ -134,3 +134,32 @@ TEST_F(EditorTest, ChangeBarThroughLoadEditSaveEdit) {
     edit.Lines().Clear();
     EXPECT_EQ(edit.changeBar().state(0), State::Unchanged) << "so does clearing";
 }
+
+TEST_F(EditorTest, HiddenGutterDrawsNoMarks) {
+    load("changed\nbookmarked\nplain");
+    edit.SetColor(0x2F1E20);
+    edit.SetCaretXY({1, 1});
+    type("x");
+    edit.SetCaretXY({1, 2});
+    key(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    long lineHeight = edit.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    // A pixel far right on each line, where no text is drawn.
+    auto lineColor = [&](int line) {
+        QImage image = edit.viewport()->grab().toImage();
+        return image
+            .pixelColor(image.width() - 30, static_cast<int>(lineHeight * line + lineHeight / 2))
+            .name()
+            .toStdString();
+    };
+    const std::string background = "#201e2f";
+    edit.SetGutterVisible(false);
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(lineColor(line), background) << "line " << line + 1 << ", gutter hidden";
+    edit.SetGutterVisible(true);
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(lineColor(line), background) << "line " << line + 1 << ", gutter shown";
+    QImage image = edit.viewport()->grab().toImage();
+    int changesX = gutter::kMarksWidth + static_cast<int>(margin(edit, gutter::LineNumbers)) + 1;
+    EXPECT_EQ(image.pixelColor(changesX, static_cast<int>(lineHeight / 2)).name(), "#fce900")
+        << "the change bar is back";
+}
