@@ -1,6 +1,9 @@
 #include "ErrorReport.h"
 
+#include "ModalRun.h"
+
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,13 +20,28 @@ QString errorReportText(const QString& message) {
                                  "Press Abort to kill the program.");
 }
 
+namespace {
+
+// The report sits over the active window; when none is active (a dialog has just closed
+// and the activation has not come back yet), over the program's main window.
+QWidget* reportOwner() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return nullptr;
+}
+
+} // namespace
+
 void showErrorReport(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Torvane"), errorReportText(message),
-                    QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
+                    QMessageBox::Ok | QMessageBox::Abort, reportOwner());
     box.setObjectName(QStringLiteral("errorReport"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    if (box.exec() == QMessageBox::Abort) {
+    if (torvane::execModal(box) == QMessageBox::Abort) {
         std::fflush(nullptr);
         // At once: no save prompt, no settings written, no destructors that might fail too.
         std::_Exit(0);

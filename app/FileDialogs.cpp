@@ -1,32 +1,35 @@
 #include "FileDialogs.h"
 
+#include "ModalRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 FileDialogSetup openDialogSetup() {
-    return {true,
-            QStringLiteral("Open existing file"),
-            {{QStringLiteral("PHP files (*.php)"), QStringLiteral("*.php"), QStringLiteral(".php")},
-             {QStringLiteral("HTML files (*.html)"), QStringLiteral("*.html"),
-              QStringLiteral(".html")},
-             {QStringLiteral("Any files (*.*)"), QStringLiteral("*"), QString()}},
-            QStringLiteral(".php")};
+    return {
+        true,
+        QStringLiteral("Open existing file"),
+        {{QStringLiteral("PHP files (*.php)"), QStringLiteral("*.php"), QStringLiteral(".php")},
+         {QStringLiteral("HTML files (*.html)"), QStringLiteral("*.html"), QStringLiteral(".html")},
+         {QStringLiteral("Any files (*.*)"), QStringLiteral("*"), QString()}},
+        QStringLiteral(".php")};
 }
 
 FileDialogSetup saveDialogSetup() {
-    return {false,
-            QStringLiteral("Save file as"),
-            {{QStringLiteral("PHP file (*.php)"), QStringLiteral("*.php"), QStringLiteral(".php")},
-             {QStringLiteral("HTML file (*.html)"), QStringLiteral("*.html"),
-              QStringLiteral(".html")},
-             {QStringLiteral("Any file"), QStringLiteral("*"), QString()}},
-            QString()};
+    return {
+        false,
+        QStringLiteral("Save file as"),
+        {{QStringLiteral("PHP file (*.php)"), QStringLiteral("*.php"), QStringLiteral(".php")},
+         {QStringLiteral("HTML file (*.html)"), QStringLiteral("*.html"), QStringLiteral(".html")},
+         {QStringLiteral("Any file"), QStringLiteral("*"), QString()}},
+        QString()};
 }
 
 QString fileNamePart(const QString& path) {
-    qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
 }
 
@@ -81,7 +84,8 @@ bool TFileDialog::Execute() {
     QFileDialog& d = *dialog_;
     d.setDirectory(lastFolder_);
     d.selectFile(lastFile_);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+    int result = torvane::execModal(d);
+    if (result != QDialog::Accepted || d.selectedFiles().isEmpty())
         return false;
     QString chosen = d.selectedFiles().constFirst();
     QString resolved = QFileInfo(chosen).canonicalFilePath();

@@ -9,6 +9,7 @@
 #include "FindDialogs.h"
 #include "FindReplace.h"
 #include "FormSettings.h"
+#include "ModalRun.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
 #include "TSynCompletion.h"
@@ -58,6 +59,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     createStatusPanels();
     createContextMenu();
     createCompletion();
+    preventBarMenus();
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
     editWindow->setFocus();
@@ -135,6 +137,16 @@ void TForm1::createCompletion() {
     SynCompletion1->OnSearchPosition = [this](int& position) {
         SynCompletion1SearchPosition(position);
     };
+}
+
+void TForm1::preventBarMenus() {
+    // A right click on the bars, or beside them, opens nothing: the toolkit's own menu
+    // there would hide the tool bar behind View > Toolbar's back.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    for (QWidget* bar : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(tbarMain),
+                         static_cast<QWidget*>(statusBar())})
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    tbarMain->toggleViewAction()->setVisible(false);
 }
 
 void TForm1::connectCommands() {
@@ -341,7 +353,7 @@ bool TForm1::savePrompt() {
     box.setObjectName(QStringLiteral("savePrompt"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (torvane::execModal(box)) {
     case QMessageBox::Yes:
         return saveDocument();
     case QMessageBox::No:

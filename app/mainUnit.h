@@ -102,6 +102,7 @@ private:
     void createStatusPanels();
     void createContextMenu();
     void createCompletion();
+    void preventBarMenus();
     void shapeToolBar();
     void nameSeparators();
     void connectCommands();

@@ -124,8 +124,8 @@ TEST_F(WindowTest, OpenDialogAddsTheFiltersExtension) {
         int filter;
         const char* expected;
     } cases[] = {
-        {"notes", 0, "notes.php"},  {"notes", 1, "notes.html"}, {"notes", 2, "notes.php"},
-        {"exists", 1, "exists"},    {"page.txt", 0, "page.txt"},
+        {"notes", 0, "notes.php"}, {"notes", 1, "notes.html"},  {"notes", 2, "notes.php"},
+        {"exists", 1, "exists"},   {"page.txt", 0, "page.txt"},
     };
     for (const Case& c : cases) {
         QString chosen = QString::fromStdString(path(c.chosen));

@@ -2,11 +2,13 @@
 
 #include "WindowFixture.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -65,7 +67,8 @@ bool sameImage(const QIcon& icon, int index) {
     QImage expected(QStringLiteral(":/icons/%1.png").arg(index));
     const auto format = QImage::Format_ARGB32_Premultiplied;
     return !expected.isNull() && expected.hasAlphaChannel() && expected.size() == QSize(16, 16) &&
-           icon.pixmap(16, 16).toImage().convertToFormat(format) == expected.convertToFormat(format);
+           icon.pixmap(16, 16).toImage().convertToFormat(format) ==
+               expected.convertToFormat(format);
 }
 
 QStringList names(const QList<QAction*>& actions) {
@@ -116,8 +119,7 @@ TEST_F(WindowTest, MenusAndContextMenuHoldTheirItems) {
               (QStringList{"mnuUndo", "divider2", "mnuCut", "mnuCopy", "mnuPaste", "dividerX",
                            "mnuFind", "mnuReplace", "dividerY", "mnuCommentLine"}));
     QStringList view = names(form->findChild<QMenu*>("mnuView")->actions());
-    EXPECT_EQ(view.mid(0, 4),
-              (QStringList{"mnuLine", "mnuHints", "mnuToolbar", "viewDivider1"}));
+    EXPECT_EQ(view.mid(0, 4), (QStringList{"mnuLine", "mnuHints", "mnuToolbar", "viewDivider1"}));
     EXPECT_EQ(form->findChild<QMenu*>("mnuThemes")->title(), "Themes");
     EXPECT_EQ(names(form->rightClickMenu->actions()),
               (QStringList{"rcCut", "rcCopy", "rcPaste", "rcDivide", "rcComment"}));
@@ -198,7 +200,8 @@ TEST_F(WindowTest, CaretPositionOnClickAndKeyReleaseOnly) {
 TEST_F(WindowTest, HintsGoToPanelZero) {
     QWidget* newButton = form->tbarMain->widgetForAction(action("tbtnNew"));
     auto hover = [](QWidget* w) {
-        QEnterEvent enter(QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), w->mapToGlobal(QPointF(3, 3)));
+        QEnterEvent enter(QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)),
+                          w->mapToGlobal(QPointF(3, 3)));
         QApplication::sendEvent(w, &enter);
     };
     auto leave = [](QWidget* w) {
@@ -286,4 +289,23 @@ TEST_F(WindowTest, EditCommandsGoToTheEditor) {
     EXPECT_EQ(text(), "ellohe\n");
     trigger("tbtnUndo");
     EXPECT_EQ(text(), "hellohe\n");
+}
+
+TEST_F(WindowTest, RightClickOnTheBarsOpensNothing) {
+    QWidget* bars[] = {form->menuBar(), form->tbarMain, form->statusBar(), form.get()};
+    for (QWidget* bar : bars) {
+        QWidget* opened = nullptr;
+        // A menu would run its own event loop; look for it from inside and close it.
+        QTimer::singleShot(200, [&] {
+            if ((opened = QApplication::activePopupWidget()))
+                opened->close();
+        });
+        QPoint at(bar->width() - 5, bar->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &click);
+        QTest::qWait(300);
+        EXPECT_EQ(opened, nullptr) << bar->objectName().toStdString();
+    }
+    EXPECT_TRUE(form->tbarMain->isVisible());
+    EXPECT_TRUE(action("mnuToolbar")->isChecked());
 }

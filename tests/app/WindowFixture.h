@@ -23,7 +23,8 @@ protected:
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        refocus(); // menu shortcuts need the active window
+        // The window is active as at start-up; menu shortcuts need that.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
     QAction* action(const char* name) const {
@@ -36,20 +37,15 @@ protected:
     void withDialogs(ModalDriver& driver, const std::function<void()>& command) {
         command();
         EXPECT_EQ(driver.pending(), 0u) << "a dialog expected did not appear";
-        refocus();
+        keyboardIsBack();
     }
-    // With no window manager, nothing gives the window back its activation and focus
-    // after a dialog closes; a user's click would.
-    void refocus() {
+    // After a dialog closes the keyboard is back in the editor, nobody handing it there.
+    void keyboardIsBack() {
         if (!form->isVisible())
             return;
-        // Activation changes from the closed dialog arrive as queued events: let them
-        // pass before taking the activation back.
         QApplication::processEvents();
-        form->activateWindow();
-        QApplication::setActiveWindow(form.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->editWindow->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the window is active again";
+        EXPECT_EQ(QApplication::focusWidget(), form->editWindow) << "the editor has the keyboard";
     }
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }

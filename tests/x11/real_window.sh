@@ -1,70 +1,89 @@
 #!/usr/bin/env bash
-# The whole program in a real X11 window: start it under Xvfb, type, see the caption
-# change, save with Ctrl+S through the Save As dialog, find the bytes on disk, close.
+# The whole program in a real X11 window with a window manager: type, see the caption
+# change, save through the Save As dialog, open through the Open dialog and type on
+# without a click, AltGr characters and bookmark digits on a German layout, the hidden
+# gutter, a right click on the tool bar, close.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A free display number.
-display=100
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-
-unset QT_QPA_PLATFORM
-HOME="$work/home" XDG_RUNTIME_DIR="$work/run" "$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
-
-# Waits until a visible window's name matches $1; prints its id.
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-window_name() { xdotool getwindowname "$1"; }
+source "$(dirname "$0")/lib.sh"
+x11_start
+x11_run "$program"
+work=$x11_work
 
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
-xdotool windowfocus --sync "$main"
 xdotool type --delay 20 '<?php echo "hi";'
-sleep 0.5
-[ "$(window_name "$main")" = "Torvane *" ] || fail "caption is '$(window_name "$main")' after typing"
+wait_name "$main" "Torvane *" || fail "caption is '$(window_name "$main")' after typing"
 
 target="$work/saved.php"
 xdotool key --clearmodifiers ctrl+s
 dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
-xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 10 "$target"
 xdotool key Return
 for _ in $(seq 50); do [ -f "$target" ] && break; sleep 0.1; done
 [ -f "$target" ] || fail "no file written"
 printf '<?php echo "hi";\n' | cmp - "$target" || fail "file bytes differ"
-xdotool windowfocus --sync "$main"
-for _ in $(seq 30); do [ "$(window_name "$main")" = "Torvane" ] && break; sleep 0.1; done
-[ "$(window_name "$main")" = "Torvane" ] || fail "caption is '$(window_name "$main")' after saving"
+wait_name "$main" "Torvane" || fail "caption is '$(window_name "$main")' after saving"
 
-# Close: nothing unsaved, so the program ends at once with status 0.
+# Open through the dialog; the keys go to the editor at once, no click needed.
+other="$work/other.php"
+printf 'one\ntwo\n' >"$other"
+xdotool key --clearmodifiers ctrl+o
+wait_window '^Open existing file$' >/dev/null || fail "Open dialog did not appear"
+sleep 0.3
+xdotool type --delay 10 "$other"
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+End
+xdotool type --delay 20 'three'
+wait_name "$main" "Torvane *" || fail "typing after Open did not reach the editor"
+xdotool key --clearmodifiers ctrl+s
+sleep 0.5
+printf 'one\ntwothree\n' | cmp - "$other" || fail "after Open: $(od -c "$other" | head -3)"
+
+# A German layout: AltGr+Q types "@", Ctrl+Shift+1 sets bookmark 1 (Shift+1 is "!"),
+# Alt+Q and Ctrl+; type nothing.
+setxkbmap de
+xdotool key ctrl+Home
+xdotool key ctrl+shift+1
+xdotool key ctrl+End
+xdotool key ISO_Level3_Shift+q
+xdotool key alt+q
+xdotool key ctrl+odiaeresis
+xdotool key ctrl+1
+xdotool type --delay 20 'x'
+xdotool key --clearmodifiers ctrl+s
+sleep 0.5
+setxkbmap us
+printf 'xone\ntwothree@\n' | cmp - "$other" || fail "German layout: $(od -c "$other" | head -3)"
+
+# The gutter hidden through View > Line Numbers: a changed line keeps the editor's
+# background; no marker is painted across it.
+xdotool key ctrl+Home
+xdotool type --delay 20 'y'
+xdotool key --clearmodifiers alt+v
+sleep 0.3
+xdotool key l
+sleep 0.5
+window_origin "$main"
+# Far right on the first text line: below the menu bar (about 22 px) and tool bar (26).
+colour=$(pixel $((win_x + win_w - 40)) $((win_y + 22 + 26 + 8)))
+[ "$colour" = "#201e2f" ] || fail "changed line with the gutter hidden is $colour"
+xdotool key --clearmodifiers alt+v
+sleep 0.3
+xdotool key l
+
+# A right click on the tool bar opens nothing.
+before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+xdotool mousemove $((win_x + win_w - 40)) $((win_y + 22 + 13)) click 3
+sleep 0.5
+after=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+[ "$before" = "$after" ] || fail "a right click on the tool bar opened a window: $(comm -13 <(echo "$before") <(echo "$after") | while read -r w; do xdotool getwindowname "$w"; xwininfo -id "$w" | grep -E "Width|Height"; done)"
+xdotool key Escape
+
+# Close: ask to save, answer No, the program ends with status 0.
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Alt+F4"; fi
-wait "$app_pid" && status=0 || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
-echo "real window: typed, saved through the dialog, closed"
+prompt=$(wait_window '^Save changes\?$') || fail "no save prompt on close"
+xdotool key n
+wait_exit
+echo "real window: typed, saved, opened and typed on, German layout, gutter, tool bar, closed"
