@@ -206,6 +206,9 @@ private:
     // Bytes of [from, to) without the held blanks.
     std::string storedRange(long from, long to) const;
     void hideMousePointer();
+    // The binding a key press runs; none when the window's menu binds the character a
+    // digit key gives on the user's layout.
+    const TSynEditKeyStroke* boundStroke(const QKeyEvent& e) const;
     // A key press that types its text: no Ctrl or Alt alone, a printable character.
     static bool typesText(const QKeyEvent& e);
     void typeText(QKeyEvent& e);

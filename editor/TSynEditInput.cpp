@@ -9,6 +9,7 @@
 #include "EditorCommands.h"
 #include "ErrorReporting.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -121,7 +122,7 @@ bool TSynEdit::event(QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         bool typing =
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && typesText(*key);
-        if (findKeystroke(shortCutOf(*key)) || typing)
+        if (boundStroke(*key) || typing)
             e->accept();
         else
             e->ignore();
@@ -136,6 +137,23 @@ bool TSynEdit::event(QEvent* e) {
         }
     }
     return QsciScintilla::event(e);
+}
+
+const TSynEditKeyStroke* TSynEdit::boundStroke(const QKeyEvent& e) const {
+    const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(e));
+    if (!stroke)
+        return nullptr;
+    // A digit key whose layout gives it a symbol with Shift (the "/" of Shift+7 on a
+    // German keyboard) is the window's when the menu binds that symbol (Ctrl+/).
+    bool symbol = e.key() < Qt::Key_0 || (e.key() > Qt::Key_9 && e.key() < Qt::Key_A) ||
+                  (e.key() > Qt::Key_Z && e.key() <= Qt::Key_ydiaeresis);
+    if (!symbol)
+        return stroke;
+    QKeySequence asTyped(QKeyCombination(e.modifiers() & ~Qt::ShiftModifier, Qt::Key(e.key())));
+    for (const QAction* action : window()->findChildren<QAction*>())
+        if (action->isEnabled() && action->shortcuts().contains(asTyped))
+            return nullptr;
+    return stroke;
 }
 
 bool TSynEdit::typesText(const QKeyEvent& e) {
@@ -154,7 +172,7 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
     hideMousePointer();
     e->accept();
     torvane::runReported([&] {
-        if (const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(*e))) {
+        if (const TSynEditKeyStroke* stroke = boundStroke(*e)) {
             ExecuteCommand(stroke->command);
             return;
         }

@@ -24,7 +24,7 @@ protected:
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        refocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
     // Selects from `from` to `to`, the caret staying at `from`.
     void select(TPoint from, TPoint to) {

@@ -65,7 +65,7 @@ protected:
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        refocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
     void fill(TFindDialog* dialog, const Case& c) {

@@ -1,5 +1,6 @@
 // The editor's operations on the real widget.
 
+#include "ErrorReporting.h"
 #include "Errors.h"
 #include "TSynEdit.h"
 
@@ -45,7 +46,10 @@ TEST_F(SynEditTest, ChangeEventOnlyWhenAnUndoStepIsRecorded) {
     } steps[] = {
         {"InsertAtCaret", [&] { edit.InsertAtCaret("x"); }},
         {"SelText", [&] { edit.SetSelText("y"); }},
-        {"ReplaceRange", [&] { edit.ReplaceRange({1, 2}, {2, 2}, "z"); }},
+        {"ReplaceRange",
+         [&] {
+             edit.ReplaceRange({1, 2}, {2, 2}, "z");
+         }},
         {"line set", [&] { edit.Lines().Set(0, "new"); }},
         {"undo", [&] { edit.Undo(); }},
         {"redo", [&] { edit.Redo(); }},
@@ -166,4 +170,24 @@ TEST_F(SynEditTest, ClickAndKeyReleaseEvents) {
     EXPECT_EQ(clicks.count(), 1);
     QTest::keyRelease(&edit, Qt::Key_Shift);
     EXPECT_EQ(keyUps.count(), 1);
+}
+
+TEST_F(SynEditTest, ErrorsInKeyAndMouseHandlingAreReportedThere) {
+    // An error raised while the editor handles a key or a click ends that handler and
+    // goes to the error report; it never unwinds through the toolkit's event dispatch.
+    static std::vector<std::string> reported;
+    reported.clear();
+    torvane::setErrorReporter([](const std::string& message) { reported.push_back(message); });
+    load("abc");
+    edit.resize(300, 200);
+    edit.show();
+    auto failOnce = [](const char* what) { return [what] { throw std::runtime_error(what); }; };
+    auto change = QObject::connect(&edit, &TSynEdit::OnChange, failOnce("from a key"));
+    QTest::keyClick(&edit, Qt::Key_X);
+    QObject::disconnect(change);
+    auto click = QObject::connect(&edit, &TSynEdit::OnClick, failOnce("from a click"));
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+    QObject::disconnect(click);
+    torvane::setErrorReporter(nullptr);
+    EXPECT_EQ(reported, (std::vector<std::string>{"from a key", "from a click"}));
 }

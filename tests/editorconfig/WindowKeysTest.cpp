@@ -89,3 +89,27 @@ TEST_F(WindowTest, SavingWhileTheCaretIsOnTypedBlanksLeavesThemOut) {
     TSynEdit* edit = form->editWindow;
     EXPECT_EQ(edit->byteRange(0, edit->bufferLength()), "abc\n") << "dropped from the buffer";
 }
+
+TEST_F(WindowTest, AMenuShortcutTypedWithShiftOnADigitKeyReachesTheMenu) {
+    // On a German keyboard "/" is Shift+7: Ctrl+/ arrives as Ctrl+Shift with the "/" of
+    // the 7 key, which would otherwise be bookmark 7. The menu's Comment/Uncomment wins;
+    // Ctrl+Shift+3 (a "§", bound by no menu) still sets bookmark 3.
+    TSynEdit* edit = form->editWindow;
+    type("echo 1;");
+    auto press = [&](int key, const char* text, quint32 keyCode) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier | Qt::ShiftModifier, keyCode, 0,
+                       0, QString::fromUtf8(text));
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::ControlModifier | Qt::ShiftModifier,
+                           keyCode, 0, 0, QString::fromUtf8(text));
+        if (!QApplication::sendEvent(edit, &override) || !override.isAccepted())
+            QTest::keyClick(edit, Qt::Key(key), Qt::ControlModifier); // the window's shortcut map
+        else
+            QApplication::sendEvent(edit, &down);
+    };
+    press(Qt::Key_Slash, "/", 16);
+    EXPECT_EQ(text(), "//echo 1;\n");
+    TPoint at;
+    EXPECT_FALSE(edit->GetBookMark(7, at));
+    press(Qt::Key_section, "\xc2\xa7", 12);
+    EXPECT_TRUE(edit->GetBookMark(3, at));
+}

@@ -98,13 +98,36 @@ TEST(PhpKeywords, WordsSharingABucketHashAreIdentifiers) {
     EXPECT_EQ(php::wordHash("highlight_string_x"), 261);
 }
 
-TEST(PhpKeywords, ByteTables) {
-    for (int b = 0; b < 256; ++b) {
-        const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-        const bool digit = b >= '0' && b <= '9';
-        EXPECT_EQ(php::isIdentChar[b], letter || digit || b == '_') << b;
-        const int expected = letter ? (std::toupper(b) - 'A' + 1) : (b == '_' ? 31 : 0);
-        EXPECT_EQ(php::charValue[b], expected) << b;
+TEST(PhpKeywords, WordsRunOverIdentifierBytesOnly) {
+    // What the scanner makes of a byte between two letters: part of one word, or a word
+    // boundary; keywords are found whatever the letters' case.
+    struct Case {
+        std::string text;
+        std::size_t firstToken; // bytes of the first token
+        PhpTokenKind kind;
+    } cases[] = {
+        {"a_b", 3, PhpTokenKind::Identifier},
+        {"a9b", 3, PhpTokenKind::Identifier},
+        {"aZb", 3, PhpTokenKind::Identifier},
+        {"a-b", 1, PhpTokenKind::Identifier},
+        {"a.b", 1, PhpTokenKind::Identifier},
+        {"a$b", 1, PhpTokenKind::Identifier},
+        {"a\x7f"
+         "b",
+         1, PhpTokenKind::Identifier},
+        {"a\xc3\xa9", 1, PhpTokenKind::Identifier},
+        {"9+a", 1, PhpTokenKind::Number},
+        {"_ab", 3, PhpTokenKind::Identifier},
+        {"EcHo", 4, PhpTokenKind::Key},
+        {"WHILE", 5, PhpTokenKind::Key},
+        {"wHiLe_", 6, PhpTokenKind::Identifier},
+        {"echo9", 5, PhpTokenKind::Identifier},
+    };
+    for (const Case& c : cases) {
+        hltest::LineScan scan = hltest::scanFrom(c.text);
+        ASSERT_FALSE(scan.tokens.empty()) << c.text;
+        EXPECT_EQ(scan.tokens.front().second.size(), c.firstToken) << hltest::render(scan.tokens);
+        EXPECT_EQ(scan.tokens.front().first, c.kind) << hltest::render(scan.tokens);
     }
 }
 

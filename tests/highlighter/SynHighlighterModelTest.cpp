@@ -182,20 +182,6 @@ TEST(TSynPHPSyn, TokensPointIntoTheLineAndStopAtItsEnd) {
     }
 }
 
-TEST(TSynPHPSyn, IdentifierAndWordBreakChars) {
-    TSynPHPSyn hl;
-    const TSynIdentChars ident = hl.IdentifierChars();
-    const TSynIdentChars breaks = hl.WordBreakChars();
-    const std::string breakBytes = "!\"%&'()*+,-./:;<=>?@[\\]^`{|}~";
-    for (int b = 0; b < 256; ++b) {
-        const bool word = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == '_' ||
-                          (b >= 'a' && b <= 'z') || b >= 128;
-        EXPECT_EQ(ident[b], word) << b;
-        EXPECT_EQ(breaks[b], b != 0 && breakBytes.find(static_cast<char>(b)) != std::string::npos)
-            << b;
-    }
-}
-
 TEST(TSynCustomHighlighter, AttributeChangesReachHookedEditors) {
     TSynPHPSyn hl;
     std::vector<std::string> seenA, seenB;

@@ -5,23 +5,16 @@
 # gutter, a right click on the tool bar, close.
 set -euo pipefail
 program=$1
-source "$(dirname "$0")/lib.sh"
-x11_start
-x11_run "$program"
-work=$x11_work
+source "$(dirname "$0")/session.sh"
+start_display
+start_program "$program"
 
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
 xdotool type --delay 20 '<?php echo "hi";'
 wait_name "$main" "Torvane *" || fail "caption is '$(window_name "$main")' after typing"
 
 target="$work/saved.php"
-xdotool key --clearmodifiers ctrl+s
-dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
-sleep 0.3
-xdotool type --delay 10 "$target"
-xdotool key Return
-for _ in $(seq 50); do [ -f "$target" ] && break; sleep 0.1; done
-[ -f "$target" ] || fail "no file written"
+save_as "$target"
 printf '<?php echo "hi";\n' | cmp - "$target" || fail "file bytes differ"
 wait_name "$main" "Torvane" || fail "caption is '$(window_name "$main")' after saving"
 

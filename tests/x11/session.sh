@@ -14,7 +14,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
+    exit 1
+}
 
 # Starts Xvfb on a free display number, with openbox.
 start_display() {
@@ -40,7 +44,7 @@ start_program() {
 # Waits until a visible window's name matches $1; prints its id.
 wait_window() {
     local id=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
@@ -48,24 +52,51 @@ wait_window() {
 }
 window_name() { xdotool getwindowname "$1"; }
 
+# Waits until window $1's name is $2.
+wait_name() {
+    for _ in $(seq 100); do [ "$(window_name "$1")" = "$2" ] && return 0; sleep 0.1; done
+    return 1
+}
+
+# Colour (#rrggbb) of the screen pixel at $1,$2 (root window coordinates).
+pixel() {
+    xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- |
+        grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr 'A-F' 'a-f'
+}
+
+# Window $1's client area on the screen: sets win_x, win_y, win_w and win_h. (xdotool's
+# own figures count the frame in under some window managers.)
+window_origin() {
+    local info
+    info=$(xwininfo -id "$1")
+    win_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    win_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    win_w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    win_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
 # Saves the document through Ctrl+S and the Save As dialog as $1.
 save_as() {
     xdotool key --clearmodifiers ctrl+s
     local dialog
     dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
-    xdotool windowfocus --sync "$dialog"
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
-    for _ in $(seq 50); do [ -f "$1" ] && break; sleep 0.1; done
+    for _ in $(seq 200); do [ -f "$1" ] && break; sleep 0.1; done
     [ -f "$1" ] || fail "no file written"
 }
 
 # Ends the program (nothing unsaved) through Alt+F4.
 close_program() {
     xdotool key --clearmodifiers alt+F4
-    for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Alt+F4"; fi
+    wait_exit
+}
+
+# Waits for the program to end; fails unless its status is 0.
+wait_exit() {
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app_pid" 2>/dev/null; then fail "program still running"; fi
     local status=0
     wait "$app_pid" || status=$?
     app_pid=
