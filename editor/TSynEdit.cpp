@@ -150,6 +150,11 @@ long TSynEdit::bufferLength() const {
     return SendScintilla(SCI_GETLENGTH);
 }
 
+void TSynEdit::replaceTarget(std::string_view text) {
+    // An empty view may carry no pointer at all; Scintilla wants one even for no bytes.
+    SendScintilla(SCI_REPLACETARGET, text.size(), text.empty() ? "" : text.data());
+}
+
 std::string TSynEdit::rangeText(long from, long to) const {
     if (to <= from)
         return {};
@@ -224,7 +229,7 @@ void TSynEdit::replaceSelection(std::string_view text) {
         return;
     }
     SendScintilla(SCI_TARGETFROMSELECTION);
-    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    replaceTarget(text);
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
     followEdits();
 }
@@ -324,7 +329,7 @@ void TSynEdit::InsertAtCaret(std::string_view text) {
     }
     SendScintilla(SCI_SETEMPTYSELECTION, caret);
     SendScintilla(SCI_SETTARGETRANGE, caret, caret);
-    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    replaceTarget(text);
     SendScintilla(SCI_GOTOPOS, caret + static_cast<long>(text.size()));
     followEdits();
 }
@@ -337,7 +342,7 @@ void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     long anchor = SendScintilla(SCI_GETANCHOR);
     SendScintilla(SCI_SETTARGETRANGE, start, end);
-    SendScintilla(SCI_REPLACETARGET, text.size(), text.data());
+    replaceTarget(text);
     // The caret keeps its place in the text before the replaced range; after it, it
     // moves with the text, as any edit elsewhere in the document would move it.
     auto shift = [&](long pos) {

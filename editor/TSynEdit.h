@@ -186,6 +186,8 @@ private:
                     int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void editDone(const PendingEdit& edit);
     std::string rangeText(long from, long to) const;
+    // Replaces the target range with `text`.
+    void replaceTarget(std::string_view text);
     std::string selectedBytes() const;
     // Typing, pasting or setting SelText: the selection (a whole column block) is
     // replaced, or the text goes in at the caret.

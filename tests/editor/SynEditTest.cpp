@@ -137,6 +137,8 @@ TEST_F(SynEditTest, InsertAndReplaceRange) {
     caretAt(1, 1);
     edit.ReplaceRange({-3, 2}, {99, 9}, "W"); // column below 1 and lines clamped
     EXPECT_EQ(edit.Text(), "hello, you\nW\n");
+    edit.ReplaceRange({6, 1}, {11, 1}, std::string_view{}); // an empty view with no bytes
+    EXPECT_EQ(edit.Text(), "hello\nW\n");
     EXPECT_EQ(edit.BlockBegin(), (TPoint{1, 1})) << "caret not moved";
 }
 

@@ -5,45 +5,15 @@
 # expected bytes. Run once with the US layout and once with the German one.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+source "$(dirname "$0")/session.sh"
+layout=none
 fail() {
     echo "FAIL ($layout): $*" >&2
     xwd -root -silent 2>/dev/null | convert xwd:- "${TORVANE_SHOT:-/tmp/torvane-find-fail.png}" 2>/dev/null || true
     exit 1
 }
+start_display
 
-display=110
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { layout=none; fail "Xvfb did not start"; }
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 0.5
-
-# Waits until a visible window's name matches $1; prints the newest one's id.
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-window_name() { xdotool getwindowname "$1"; }
 active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
 wait_active() {
     for _ in $(seq 50); do [[ "$(active_name)" =~ $1 ]] && return 0; sleep 0.1; done
@@ -55,10 +25,7 @@ session() {
     layout=$1
     setxkbmap "$layout"
     setxkbmap -query | grep -q "^layout: *$layout\$" || fail "layout $layout not set"
-    unset QT_QPA_PLATFORM
-    mkdir -p "$work/home-$layout" "$work/run-$layout" && chmod 700 "$work/run-$layout"
-    HOME="$work/home-$layout" XDG_RUNTIME_DIR="$work/run-$layout" "$program" >"$work/app-$layout.log" 2>&1 &
-    app_pid=$!
+    start_program "$program" "$work/home-$layout"
 
     main=$(wait_window '^Torvane$') || fail "main window did not appear"
     xdotool windowactivate --sync "$main"
@@ -93,31 +60,22 @@ session() {
     key Return
     sleep 0.3
 
+    # Close the Replace dialog: the keyboard is back in the editor.
+    key Escape
+    wait_active '^Torvane' || fail "main window not active after the Replace dialog closed"
+
     # Comment the first two lines: from the top, Shift+Down selects into line 2.
-    xdotool windowactivate --sync "$main"
-    wait_active '^Torvane' || fail "main window not active after Replace all"
     key ctrl+Home
     key shift+Down
     key ctrl+slash
 
     target="$work/saved-$layout.php"
-    key ctrl+s
-    dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
-    xdotool windowactivate --sync "$dialog"
-    sleep 0.3
-    xdotool type --delay 10 "$target"
-    key Return
-    for _ in $(seq 50); do [ -f "$target" ] && break; sleep 0.1; done
-    [ -f "$target" ] || fail "no file written"
+    save_as "$target"
     printf '//4lph4 X\n//g4mm4 bet4\ndelt4\n' | cmp - "$target" ||
         fail "file bytes differ: $(od -c "$target" | head -5)"
 
-    xdotool windowactivate --sync "$main"
-    key alt+F4
-    for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app_pid" 2>/dev/null; then fail "program still running after Alt+F4"; fi
-    wait "$app_pid" || true
-    app_pid=
+    wait_active '^Torvane' || fail "main window not active after saving"
+    close_program
     echo "find and replace ($layout): found, typed over, replaced all, commented, saved"
 }
 

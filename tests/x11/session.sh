@@ -34,10 +34,11 @@ start_display() {
     sleep 0.5
 }
 
-# Starts the program with a fresh home folder.
+# Starts the program ($1) with a fresh home folder (or the folder $2).
 start_program() {
-    mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
-    (unset QT_QPA_PLATFORM; HOME="$work/home" XDG_RUNTIME_DIR="$work/run" exec "$1") >"$work/app.log" 2>&1 &
+    local home=${2:-"$work/home"}
+    mkdir -p "$home" "$work/run" && chmod 700 "$work/run"
+    (unset QT_QPA_PLATFORM; HOME="$home" XDG_RUNTIME_DIR="$work/run" exec "$1") >"$work/app.log" 2>&1 &
     app_pid=$!
 }
 
