@@ -20,18 +20,22 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a free display number, with openbox.
+# Starts Xvfb on a display number it picks itself (tests running side by side never
+# share one), with openbox.
 start_display() {
-    local display=100
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=":$display"
+    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-    openbox >"$work/openbox.log" 2>&1 &
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
 }
 
 # Starts the program ($1) with a fresh home folder (or the folder $2).
