@@ -15,17 +15,6 @@ struct Case {
 
 class CommentToggleTest : public WindowTest {
 protected:
-    void load(const std::string& text) {
-        std::string p = path("doc.php");
-        writeFile(p, text);
-        form->editWindow->Lines().LoadFromFile(p);
-    }
-    void newWindow() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
     // Selects from `from` to `to`, the caret staying at `from`.
     void select(TPoint from, TPoint to) {
         TSynEdit* e = form->editWindow;

@@ -55,18 +55,6 @@ std::string made(int n) {
 
 class FindReplaceTest : public WindowTest {
 protected:
-    void load(const std::string& text) {
-        std::string p = path("doc.php");
-        writeFile(p, text);
-        form->editWindow->Lines().LoadFromFile(p);
-    }
-
-    void newWindow() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
 
     void fill(TFindDialog* dialog, const Case& c) {
         dialog->findField()->setText(QString::fromUtf8(c.findText));

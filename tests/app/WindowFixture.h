@@ -20,11 +20,23 @@ protected:
     void SetUp() override {
         // A home of its own: no settings from an earlier test.
         setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
+        newWindow();
+    }
+
+    // A new main window in place of the current one, shown.
+    void newWindow() {
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // The window is active as at start-up; menu shortcuts need that.
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Puts `text` into the editor as if loaded from a file.
+    void load(const std::string& text) {
+        std::string p = path("doc.php");
+        writeFile(p, text);
+        form->editWindow->Lines().LoadFromFile(p);
     }
 
     QAction* action(const char* name) const {
