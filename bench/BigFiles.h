@@ -8,6 +8,10 @@
 
 #include "CorpusFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,4 +73,21 @@ inline std::string longLineFile() {
         return target;
     }();
     return path;
+}
+
+// Reads the file into fresh memory, as a load gets it, in 1 MB pieces: the baseline the
+// load benchmarks compare with. Returns the bytes.
+inline std::string readFresh(const std::string& path) {
+    std::size_t size = std::filesystem::file_size(path);
+    std::string bytes(size, '\0');
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t at = 0;
+    while (at < size) {
+        ssize_t n = ::read(fd, bytes.data() + at, std::min<std::size_t>(1 << 20, size - at));
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return bytes;
 }

@@ -3,12 +3,14 @@
 // scripts/corpus.sh fetches Debian's wordpress package into. Empty when neither works.
 // Needs TORVANE_CORPUS_SCRIPT and TORVANE_CORPUS_ROOT defined by the build.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,4 +46,27 @@ inline std::vector<std::filesystem::path> corpusFiles() {
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Every .php file of the corpus, in name order, CR LF and CR turned into LF, each file
+// ending in a line end. Read once.
+inline const std::string& corpusText() {
+    static const std::string text = [] {
+        std::string text;
+        for (const std::filesystem::path& p : corpusFiles()) {
+            std::ifstream in(p, std::ios::binary);
+            const std::string file{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            for (std::size_t i = 0; i < file.size(); ++i) {
+                if (file[i] != '\r')
+                    text += file[i];
+                else if (i + 1 == file.size() || file[i + 1] != '\n')
+                    text += '\n';
+            }
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+        }
+        return text;
+    }();
+    return text;
 }

@@ -38,26 +38,11 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-// Every .php file of the corpus, in name order, CR LF and CR turned into LF, each file
-// ending in a line end.
+// The corpus text; its size is told once.
 const std::string& corpus() {
-    static const std::string text = [] {
-        const std::vector<fs::path> files = corpusFiles();
-        std::string text;
-        for (const fs::path& p : files) {
-            std::ifstream in(p, std::ios::binary);
-            const std::string file{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-            for (std::size_t i = 0; i < file.size(); ++i) {
-                if (file[i] != '\r')
-                    text += file[i];
-                else if (i + 1 == file.size() || file[i + 1] != '\n')
-                    text += '\n';
-            }
-            if (!text.empty() && text.back() != '\n')
-                text += '\n';
-        }
-        std::cerr << files.size() << " files, " << text.size() << " bytes\n";
+    static const std::string& text = []() -> const std::string& {
+        const std::string& text = corpusText();
+        std::cerr << corpusFiles().size() << " files, " << text.size() << " bytes\n";
         return text;
     }();
     return text;

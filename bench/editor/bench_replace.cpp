@@ -33,26 +33,8 @@ namespace {
 const char* const kWord = "function";
 const char* const kReplacement = "method";
 
-// Every .php file of the corpus, in name order, with LF line ends, each ending in one.
 const std::string& corpus() {
-    static const std::string text = [] {
-        std::string text;
-        for (const fs::path& p : corpusFiles()) {
-            std::ifstream in(p, std::ios::binary);
-            const std::string file{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-            for (std::size_t i = 0; i < file.size(); ++i) {
-                if (file[i] != '\r')
-                    text += file[i];
-                else if (i + 1 == file.size() || file[i + 1] != '\n')
-                    text += '\n';
-            }
-            if (!text.empty() && text.back() != '\n')
-                text += '\n';
-        }
-        return text;
-    }();
-    return text;
+    return corpusText();
 }
 
 // The first half of the corpus (cut at a line end) or all of it.

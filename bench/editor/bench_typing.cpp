@@ -162,25 +162,15 @@ void BM_Click(benchmark::State& state, const char* document, bool pastEnd) {
         });
 }
 
-void readFresh(const std::string& path) {
-    std::size_t size = std::filesystem::file_size(path);
-    std::string bytes(size, '\0');
-    int fd = ::open(path.c_str(), O_RDONLY);
-    std::size_t at = 0;
-    while (at < size) {
-        ssize_t n = ::read(fd, bytes.data() + at, std::min<std::size_t>(1 << 20, size - at));
-        if (n <= 0)
-            break;
-        at += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+void readFreshOnce(const std::string& path) {
+    std::string bytes = readFresh(path);
     benchmark::DoNotOptimize(bytes.data());
 }
 
 void BM_PlainRead5MBLine(benchmark::State& state) {
     const std::string path = longLineFile();
     measure(
-        state, "read/5MB_line", "", [] {}, [&] { readFresh(path); });
+        state, "read/5MB_line", "", [] {}, [&] { readFreshOnce(path); });
 }
 
 void BM_Open5MBLine(benchmark::State& state) {

@@ -46,16 +46,7 @@ void BM_PlainRead(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        std::string bytes(size, '\0'); // fresh memory, as a load gets
-        int fd = ::open(path.c_str(), O_RDONLY);
-        std::size_t at = 0;
-        while (at < size) {
-            ssize_t n = ::read(fd, bytes.data() + at, std::min<std::size_t>(1 << 20, size - at));
-            if (n <= 0)
-                break;
-            at += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+        std::string bytes = readFresh(path);
         benchmark::DoNotOptimize(bytes.data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
