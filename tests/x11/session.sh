@@ -46,10 +46,11 @@ start_program() {
     app_pid=$!
 }
 
-# Waits until a visible window's name matches $1; prints its id.
+# Waits (up to $2 tenths of a second, default 300) until a visible window's name matches
+# $1; prints its id.
 wait_window() {
     local id=""
-    for _ in $(seq 300); do
+    for _ in $(seq "${2:-300}"); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
@@ -84,7 +85,13 @@ window_origin() {
 save_as() {
     xdotool key --clearmodifiers ctrl+s
     local dialog
-    dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
+    # On a heavily loaded machine the first Ctrl+S has been seen to go missing before
+    # the window had settled; one more press tells a lost key from a missing dialog.
+    dialog=$(wait_window '^Save file as$' 150) || {
+        echo "note: no Save As dialog after Ctrl+S, pressing it again" >&2
+        xdotool key --clearmodifiers ctrl+s
+        dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear"
+    }
     sleep 0.3
     xdotool type --delay 10 "$1"
     xdotool key Return
