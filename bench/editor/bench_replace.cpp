@@ -121,6 +121,14 @@ void BM_ReplaceAll(benchmark::State& state) {
               << (sed > 0 ? seconds / sed : 0) << "\n";
 }
 
+// The input files go when the program ends.
+struct RemoveInputs {
+    ~RemoveInputs() {
+        for (bool all : {false, true})
+            fs::remove(inputFile(all));
+    }
+} removeInputs;
+
 // sed first, so that each Replace all can be set beside it.
 BENCHMARK(BM_Sed)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAll)
@@ -129,15 +137,3 @@ BENCHMARK(BM_ReplaceAll)
     ->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (bool all : {false, true})
-        fs::remove(inputFile(all));
-    return 0;
-}
