@@ -84,6 +84,9 @@ void applyWidths(TSynEdit& edit, bool visible) {
     for (int margin = 0; margin < Count; ++margin)
         send(edit, Base::SCI_SETMARGINWIDTHN, static_cast<unsigned long>(margin),
              visible ? widths[margin] : 0);
+}
+
+void applyMarkAlpha(TSynEdit& edit, bool visible) {
     // A marker that sits in no visible margin is drawn as its line's background. With
     // the gutter hidden the marks are drawn nowhere: fully transparent.
     for (int marker = 0; marker <= kSavedMarker; ++marker)

@@ -33,6 +33,11 @@ void setup(TSynEdit& edit);
 // Sets every part's width for the current line count and font; all 0 when hidden.
 void applyWidths(TSynEdit& edit, bool visible);
 
+// Makes the marks opaque while the gutter is shown, transparent while it is hidden. The
+// control lays out every line anew after it: call it when the gutter is shown or hidden,
+// not on every change of the line count.
+void applyMarkAlpha(TSynEdit& edit, bool visible);
+
 // Width of the line number part: digits x character width + 1.
 int lineNumberWidth(TSynEdit& edit);
 

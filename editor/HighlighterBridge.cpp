@@ -74,11 +74,16 @@ void HighlighterBridge::learnKinds() {
         lines.push_back(sample.substr(from, end - from));
         from = to + 1;
     }
+    const std::size_t sampleLines = lines.size();
     for (int byte = 1; byte < 256; ++byte)
         lines.emplace_back(1, static_cast<char>(byte));
     highlighter_.ResetLineState();
-    for (const std::string& line : lines) {
-        chunk_.assign(line); // kept alive: the highlighter holds on to its last line
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        // The sample's lines run on from each other; each lone byte starts afresh, so that
+        // one opening a string or comment does not swallow the bytes after it.
+        if (n >= sampleLines)
+            highlighter_.ResetLineState();
+        chunk_.assign(lines[n]); // kept alive: the highlighter holds on to its last line
         highlighter_.StartLine(chunk_.c_str(), static_cast<std::int32_t>(chunk_.size()), 0);
         for (; !highlighter_.AtLineEnd(); highlighter_.NextToken())
             learnKind(highlighter_.TokenKind(), highlighter_.TokenAttribute());

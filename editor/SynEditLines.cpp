@@ -51,6 +51,18 @@ private:
 // Pieces of the buffer handed to the file writer at a time.
 constexpr long kWritePieceSize = 1 << 20;
 
+// Puts the caret at the start of freshly loaded text, with the first screen styled first.
+// Placing the caret lays out its line; a line laid out before its styles are known is
+// measured again once they are, which for one long line costs as much as the first time.
+void caretToStart(TSynEdit& edit) {
+    using Sci = QsciScintillaBase;
+    const long last = std::min(edit.SendScintilla(Sci::SCI_LINESONSCREEN),
+                               edit.SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
+    edit.SendScintilla(Sci::SCI_COLOURISE, 0UL,
+                       edit.SendScintilla(Sci::SCI_GETLINEENDPOSITION, std::max(last, 0L)));
+    edit.SendScintilla(Sci::SCI_GOTOPOS, 0L);
+}
+
 } // namespace
 
 int TSynEditLines::Count() const {
@@ -125,16 +137,16 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
         eventsOff.reset();
         undoOff.reset();
         noLines_ = edit_.bufferLength() == 0;
-        edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
         edit_.documentReset();
+        caretToStart(edit_);
         throw;
     }
     eventsOff.reset();
     undoOff.reset();
     noLines_ = !result.hasLines;
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
-    edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
     edit_.documentReset();
+    caretToStart(edit_);
 }
 
 void TSynEditLines::SaveToFile(const std::string& path) {

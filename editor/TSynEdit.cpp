@@ -56,6 +56,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     gutter::setup(*this);
     editorcolours::applyEditorColours(*this);
     applyGutterWidths();
+    gutter::applyMarkAlpha(*this, gutterVisible_);
     editoraccessibility::install();
 }
 
@@ -456,6 +457,7 @@ void TSynEdit::setWordChars(const std::bitset<256>& chars) {
 void TSynEdit::SetGutterVisible(bool visible) {
     gutterVisible_ = visible;
     applyGutterWidths();
+    gutter::applyMarkAlpha(*this, visible);
 }
 
 void TSynEdit::applyGutterWidths() {

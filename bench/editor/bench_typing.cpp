@@ -2,7 +2,9 @@
 // Times are CPU seconds of the whole process (getrusage), from the input until the editor
 // is idle again (events processed, the screen painted on the offscreen platform), so other
 // programs running on the machine do not count. Each case reports the median of its
-// iterations (`median_ms`) and that median over its baseline's (`x_baseline`).
+// iterations (`median_ms`) and that median over its baseline's (`x_baseline`), with the
+// first iteration apart (`first_ms`): the first edit of a document pays once for what the
+// editor keeps per line from then on (the change bar's marks: 8 bytes a line).
 //
 //   BM_Key/empty, BM_Key/100MB     one key typed at the end of an empty document, and at
 //                                  the end of 100 MB of PHP (the corpus concatenated)
@@ -15,6 +17,13 @@
 //                                  opening it in a shown editor until it is painted
 //
 // The editor is set up as the main window sets it up (PHP highlighter, colours, gutter).
+//
+// Variables for trying the editor control's settings on the same cases (not set: the
+// editor's own settings):
+//   TORVANE_PROBE_POSCACHE=N     SCI_SETPOSITIONCACHE N (entries of measured text pieces)
+//   TORVANE_PROBE_LAYOUTCACHE=N  SCI_SETLAYOUTCACHE N (0 none, 1 caret line, 2 page, 3 all)
+//   TORVANE_PROBE_PHASES=N       SCI_SETPHASESDRAW N
+//   TORVANE_PROBE_NOHL=1         no highlighter: every byte in one style
 
 #include "EditorConfig.h"
 #include "SynHighlighterPHP.h"
@@ -58,7 +67,8 @@ void settle() {
 
 struct Window {
     Window() {
-        edit.SetHighlighter(&highlighter);
+        if (!std::getenv("TORVANE_PROBE_NOHL"))
+            edit.SetHighlighter(&highlighter);
         configureEditor(edit);
         edit.resize(900, 700);
         edit.show();
@@ -104,11 +114,14 @@ template <typename Step, typename Prepare>
 void measure(benchmark::State& state, const std::string& name, const std::string& baseline,
              Prepare prepare, Step step) {
     std::vector<double> times;
+    double first = 0;
     for (auto _ : state) {
         prepare();
         double start = cpuSeconds();
         step();
         double spent = cpuSeconds() - start;
+        if (times.empty())
+            first = spent;
         times.push_back(spent);
         state.SetIterationTime(std::max(spent, 1e-9));
     }
@@ -117,6 +130,7 @@ void measure(benchmark::State& state, const std::string& name, const std::string
     medians[name] = median;
     state.counters["median_ms"] = median * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
+    state.counters["first_ms"] = first * 1e3;
     if (!baseline.empty() && medians.count(baseline) && medians[baseline] > 0)
         state.counters["x_baseline"] = median / medians[baseline];
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Typing in the real program's window under Xvfb with openbox, driven with xdotool, the
-# way a user meets it: open a file through the Open dialog, go to its end, type a burst of
-# keys, and count the CPU the program spent until it was idle again (utime + stime from
-# /proc/PID/stat). Beside it the same burst in an empty document, in a fresh program.
+# way a user meets it: open a file through the Open dialog, go to its end, type one key
+# (the first edit, counted apart), then a burst of keys, and count the CPU the program
+# spent until it was idle again: the run time of all its threads from
+# /proc/PID/task/*/schedstat, in nanoseconds (the clock ticks of /proc/PID/stat are 10 ms,
+# as long as a key). Beside it the same in an empty document, in a fresh program.
 # Each case runs ROUNDS times (alternating); the medians are printed, with every round.
 #
 # Usage: typing_window.sh PROGRAM FILE [KEYS [ROUNDS]]
@@ -16,22 +18,32 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../tests/x11/session.sh
 source "$here/../../tests/x11/session.sh"
 
-ticks=$(getconf CLK_TCK)
-cpu_ms() { awk -v t="$ticks" '{ print int(($14 + $15) * 1000 / t) }' "/proc/$app_pid/stat"; }
+# CPU time of the program's threads so far, in microseconds.
+cpu_us() { cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print int(s / 1000) }'; }
 
-# Waits until the program used no CPU for a second (or 300 s passed).
+# Waits until the program used less than 5 ms of CPU in each 0.2 s for a second (the
+# caret's blinking costs about 1.5 ms), or 300 s passed. Sets idle_at to the CPU time when
+# that quiet second began, so the wait itself does not count.
+idle_at=0
 wait_idle() {
     local last now quiet=0
-    last=$(cpu_ms)
+    last=$(cpu_us)
+    idle_at=$last
     for _ in $(seq 1500); do
         sleep 0.2
-        now=$(cpu_ms)
-        if [ "$now" -eq "$last" ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        now=$(cpu_us)
+        if [ $((now - last)) -lt 5000 ]; then
+            quiet=$((quiet + 1))
+        else
+            quiet=0
+            idle_at=$now
+        fi
         last=$now
         [ "$quiet" -ge 5 ] && return 0
     done
     return 1
 }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 
 # One round: a fresh program, the file opened (or none), a burst at the end.
 # Prints "open_ms burst_ms".
@@ -47,11 +59,11 @@ round() {
         dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
         xdotool windowfocus --sync "$dialog"
         sleep 0.3
-        before=$(cpu_ms)
+        before=$(cpu_us)
         xdotool type --delay 5 "$1"
         xdotool key Return
         wait_idle || fail "not idle after opening"
-        open_ms=$(($(cpu_ms) - before))
+        open_ms=$(ms $((idle_at - before)))
         xdotool windowfocus --sync "$main"
     fi
     # A click puts the keyboard in the text (a name-completion list of the dialog may
@@ -61,34 +73,51 @@ round() {
     sleep 0.3
     xdotool key --clearmodifiers ctrl+End
     wait_idle || fail "not idle at the end"
-    local start
-    start=$(cpu_ms)
+    # The first edit of a document pays once for what the editor keeps per line from then
+    # on: it is counted on its own, before the burst.
+    local start first_ms
+    start=$(cpu_us)
+    xdotool type x
+    wait_idle || fail "not idle after the first key"
+    first_ms=$(ms $((idle_at - start)))
+    start=$(cpu_us)
     xdotool type --delay 20 "$(head -c "$keys" /dev/zero | tr '\0' 'x')"
     wait_idle || fail "not idle after typing"
-    echo "$open_ms $(($(cpu_ms) - start))"
+    echo "$open_ms $first_ms $(ms $((idle_at - start)))"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 start_display
 empty=()
 full=()
 opens=()
+firsts=()
+empty_firsts=()
 for r in $(seq "$rounds"); do
-    read -r _ burst < <(round "")
+    read -r _ first burst < <(round "")
     empty+=("$burst")
-    read -r open burst < <(round "$file")
+    empty_firsts+=("$first")
+    read -r open first burst < <(round "$file")
     full+=("$burst")
     opens+=("$open")
-    echo "round $r: empty burst ${empty[-1]} ms, $(basename "$file") burst $burst ms, open $open ms" >&2
+    firsts+=("$first")
+    echo "round $r: empty: first key ${empty_firsts[-1]} ms, burst ${empty[-1]} ms;" \
+        "$(basename "$file"): open $open ms, first key $first ms, burst $burst ms" >&2
 done
 e=$(printf '%s\n' "${empty[@]}" | median)
 f=$(printf '%s\n' "${full[@]}" | median)
 o=$(printf '%s\n' "${opens[@]}" | median)
-echo "typing_window: $keys keys at the end, CPU until idle (median of $rounds):"
-echo "  empty document     ${e} ms"
-echo "  $(basename "$file")  ${f} ms  (x$(awk -v a="$f" -v b="$e" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') of empty; per key $(awk -v a="$f" -v k="$keys" 'BEGIN { printf "%.1f", a / k }') ms)"
-echo "  opening it         ${o} ms"
+fe=$(printf '%s\n' "${empty_firsts[@]}" | median)
+ff=$(printf '%s\n' "${firsts[@]}" | median)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+per_key() { awk -v a="$1" -v k="$keys" 'BEGIN { printf "%.2f", a / k }'; }
+echo "typing_window: CPU until idle, medians of $rounds rounds"
+echo "  $keys keys at the end, empty document       ${e} ms (per key $(per_key "$e") ms)"
+echo "  $keys keys at the end, $(basename "$file")  ${f} ms (per key $(per_key "$f") ms, x$(ratio "$f" "$e") of empty)"
+echo "  first key, empty document                 ${fe} ms"
+echo "  first key, $(basename "$file")             ${ff} ms"
+echo "  opening $(basename "$file")                ${o} ms"

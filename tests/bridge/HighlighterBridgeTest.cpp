@@ -6,6 +6,7 @@
 #include "SynHighlighterPHP.h"
 #include "TSynEdit.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -113,6 +114,37 @@ TEST_F(HighlighterBridgeTest, EveryByteTakesTheStyleOfItsTokenKind) {
     for (const auto& s : spots)
         EXPECT_EQ(styleAt(s.column, s.line), style(s.kind))
             << "line " << s.line << " column " << s.column << ": " << lines[s.line - 1];
+}
+
+// Setting a style makes the control lay out every line anew, which for a long line costs
+// as much as opening it: each kind's look must be set before the first text is shown, not
+// learned while styling it.
+TEST(HighlighterBridgeLooks, EveryKindHasItsLookBeforeAnyTextIsStyled) {
+    TSynPHPSyn hl;
+    hl.IdentifierAttri()->SetForeground(0x123456); // also the look of Unclassified
+    hl.IdentifierAttri()->SetStyle({fsItalic});
+    TSynEdit edit;
+    edit.SetHighlighter(&hl);
+    auto look = [&](K kind) {
+        const auto s = static_cast<unsigned long>(style(kind));
+        return std::vector<long>{edit.SendScintilla(Sci::SCI_STYLEGETFORE, s),
+                                 edit.SendScintilla(Sci::SCI_STYLEGETBACK, s),
+                                 edit.SendScintilla(Sci::SCI_STYLEGETWEIGHT, s),
+                                 edit.SendScintilla(Sci::SCI_STYLEGETITALIC, s)};
+    };
+    std::vector<std::vector<long>> before;
+    for (int k = 0; k <= static_cast<int>(K::Variable); ++k)
+        before.push_back(look(static_cast<K>(k)));
+
+    // Text holding every kind, styled, and whatever the styling queued run.
+    edit.SetSelText("<?php // c\n$v = f(1, \"s $v\", 'q') @ \\N\\g(`ls`) \x80;\n/* b */");
+    edit.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    QCoreApplication::processEvents();
+    for (int k = 0; k <= static_cast<int>(K::Variable); ++k)
+        EXPECT_EQ(look(static_cast<K>(k)), before[static_cast<std::size_t>(k)])
+            << phpTokenKindName(static_cast<K>(k));
+    EXPECT_EQ(look(K::Unclassified), look(K::Identifier));
+    edit.SetHighlighter(nullptr);
 }
 
 TEST_F(HighlighterBridgeTest, BlockCommentCarriesOverLinesAndClosingItRestylesThem) {
