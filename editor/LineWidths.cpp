@@ -3,28 +3,46 @@
 #include "TSynEdit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
+// True when any byte of the 8 in `word` equals `byte`.
+constexpr bool hasByte(std::uint64_t word, unsigned char byte) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (ones * byte);
+    return ((x - ones) & ~x & highs) != 0;
+}
+
 // Columns of [text, end) when it holds only ASCII bytes and no line end: tabs go to the
 // next multiple of `tab`. -1 otherwise: then the editor counts the characters itself.
+// Looks at eight bytes at a time: the first ask goes over every line of the document.
 long plainColumns(const unsigned char* text, const unsigned char* end, long tab) {
-    unsigned char special = 0;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    bool special = false;
     bool tabs = false;
-    for (const unsigned char* p = text; p < end; ++p) {
-        special |= static_cast<unsigned char>(*p & 0x80);
+    const unsigned char* p = text;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        special |= (word & highs) != 0 || hasByte(word, '\r');
+        tabs |= hasByte(word, '\t');
+    }
+    for (; p < end; ++p) {
+        special |= (*p & 0x80) != 0 || *p == '\r';
         tabs |= *p == '\t';
-        special |= static_cast<unsigned char>(*p == '\r' ? 0x80 : 0);
     }
     if (special)
         return -1;
     if (!tabs)
         return end - text;
     long column = 0;
-    for (const unsigned char* p = text; p < end; ++p)
+    for (p = text; p < end; ++p)
         column = *p == '\t' ? (column / tab + 1) * tab : column + 1;
     return column;
 }
@@ -64,6 +82,8 @@ int LineWidths::longest() const {
         const unsigned char* const end = text + length;
         long line = 0;
         bool crSeen = false;
+        // Most lines are narrow: count those in a plain array, the rest in the map.
+        std::vector<long> narrow(1024, 0);
         while (line < lines) {
             const auto* lineEnd = static_cast<const unsigned char*>(
                 std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
@@ -79,10 +99,16 @@ int LineWidths::longest() const {
                     Sci::SCI_GETCOLUMN,
                     static_cast<unsigned long>(edit_.SendScintilla(
                         Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line))));
-            ++linesOfWidth_[static_cast<int>(columns)];
+            if (columns < static_cast<long>(narrow.size()))
+                ++narrow[static_cast<std::size_t>(columns)];
+            else
+                ++linesOfWidth_[static_cast<int>(columns)];
             ++line;
             at = lineEnd + 1;
         }
+        for (std::size_t width = 0; width < narrow.size(); ++width)
+            if (narrow[width] > 0)
+                linesOfWidth_[static_cast<int>(width)] += narrow[width];
         if (crSeen) {
             linesOfWidth_.clear();
             for (line = 0; line < lines; ++line)

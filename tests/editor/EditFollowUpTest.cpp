@@ -112,6 +112,29 @@ TEST_F(EditFollowUpTest, WidestLineMatchesAFullMeasureAfterEveryEdit) {
     }
 }
 
+TEST_F(EditFollowUpTest, WidestLineOfALoadedFileMatchesAFullMeasure) {
+    // The first ask reads the lines eight bytes at a time: tabs and multi-byte characters
+    // in the first, a middle and the last, partial piece of a line, and lines too wide for
+    // the narrow-width counts.
+    const std::vector<std::string> texts = {
+        "12345678\n1234567812345678\n",
+        "\t2345678\n",
+        "12345678\tx\n",
+        "123456789abcdef\t\n",
+        "abcdefghij\xC3\xA4klmnopqrstuvwxyz\n",
+        "abcdefghijklmnopq\x80\n",
+        "\xE2\x82\xAC\t\t\t\t\t\t\t\t\t\n",
+        std::string(2000, 'w') + "\nshort\n",
+        std::string(1500, 'x') + "\t\n" + std::string(1023, 'y') + "\n" + std::string(1024, 'z'),
+        "a\n\nb\tc\n" + std::string(700, '\t') + "\n",
+    };
+    for (const std::string& text : texts) {
+        load(text);
+        EXPECT_EQ(edit.longestLineWidth(), rescan())
+            << "\"" << text.substr(0, 40) << (text.size() > 40 ? "...\"" : "\"");
+    }
+}
+
 TEST_F(EditFollowUpTest, EditsMadeDirectlyInTheControlAreFollowed) {
     load("one\ntwo\nthree");
     // Change bar: new lines of an insertion are marked once the event is over, before any paint.
