@@ -14,3 +14,5 @@ done
 # Typing in the real window (Xvfb, openbox, xdotool) at the end of the 100 MB file the
 # benchmarks above built, beside an empty document.
 bash "$root/bench/window/typing_window.sh" "$build/app/torvane" "$build/corpus/big-100MB.php"
+# The same at the end of the 5 MB single line, with fewer keys: each costs over a second.
+bash "$root/bench/window/typing_window.sh" "$build/app/torvane" "$build/corpus/line-5MB.php" 5 1
