@@ -44,6 +44,10 @@ public:
     // Lines scanned since the bridge was made (for tests and benchmarks).
     std::uint64_t linesScanned() const { return linesScanned_; }
 
+    // Styles whole lines from the first stale one through the line holding `position`, as
+    // the control asks for them before painting.
+    void styleNeeded(int position);
+
 private:
     // Token kinds that get a style of their own (the styles below the editor's defaults).
     static constexpr int kKinds = 32;
@@ -56,7 +60,6 @@ private:
         friend bool operator==(const Decoration&, const Decoration&) = default;
     };
 
-    void styleNeeded(int position);
     // Scans lines [first, first + starts.size() - 1) held in `chunk_`; `starts` are their
     // buffer positions plus the position after the last. Returns the last line's end state.
     std::intptr_t styleChunk(long first, const std::vector<long>& starts, std::intptr_t state);

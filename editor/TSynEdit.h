@@ -214,6 +214,11 @@ private:
     // A key press that types its text: no Ctrl or Alt alone, a printable character.
     static bool typesText(const QKeyEvent& e);
     void typeText(QKeyEvent& e);
+    // Types `text` over the one selection or at the caret as the control's own typing
+    // does: blanks fill virtual space, a selection goes in the same undo step, keys typed
+    // one after another make one undo step. The caret's line is styled before the caret
+    // is brought into view.
+    void typeAtCaret(std::string_view text);
     static std::bitset<256> defaultWordChars();
     void setWordChars(const std::bitset<256>& chars);
 

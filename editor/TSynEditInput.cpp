@@ -8,6 +8,7 @@
 #include "BracketMatcher.h"
 #include "EditorCommands.h"
 #include "ErrorReporting.h"
+#include "HighlighterBridge.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,6 +17,8 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
     editorcommands::run(*this, command);
@@ -200,12 +203,58 @@ void TSynEdit::typeText(QKeyEvent& e) {
     }
     if (!insertMode_)
         selectOverwritten(e.text());
-    // Scintilla types it: it fills virtual space with blanks and groups typing for undo.
-    // The text is passed without modifiers, so that an AltGr character reported with
-    // Ctrl and Alt is typed like any other.
-    QKeyEvent plain(e.type(), e.key(), Qt::NoModifier, e.text(), e.isAutoRepeat(),
-                    static_cast<ushort>(e.count()));
-    QsciScintilla::keyPressEvent(&plain);
+    if (SendScintilla(SCI_GETSELECTIONS) > 1) {
+        // Several selections: the control types into each. The text is passed without
+        // modifiers, so that an AltGr character reported with Ctrl and Alt is typed too.
+        QKeyEvent plain(e.type(), e.key(), Qt::NoModifier, e.text(), e.isAutoRepeat(),
+                        static_cast<ushort>(e.count()));
+        QsciScintilla::keyPressEvent(&plain);
+        return;
+    }
+    QByteArray bytes = e.text().toUtf8();
+    typeAtCaret(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TSynEdit::typeAtCaret(std::string_view text) {
+    // Not left to the control: it brings the caret into view before the new text is
+    // styled, and to place the caret it lays out the caret's whole line. Styled a moment
+    // later, the line is measured all over again, which on a long line costs as much as
+    // the first time.
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const long caretVirtual = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    const long anchorVirtual = SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, 0UL);
+    const bool overSelection = caret != anchor || caretVirtual != anchorVirtual;
+    const long at = std::min(caret, anchor);
+    // Selected text goes with any virtual space around it; a selection within virtual
+    // space is typed over from its near end, which gets blanks up to it.
+    const auto blanks =
+        static_cast<std::size_t>(caret != anchor ? 0 : std::min(caretVirtual, anchorVirtual));
+    std::string typed;
+    typed.reserve(blanks + text.size());
+    typed.append(blanks, ' ');
+    typed.append(text.data(), text.size());
+
+    if (overSelection)
+        SendScintilla(SCI_BEGINUNDOACTION);
+    if (caret != anchor)
+        SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(at), std::abs(caret - anchor));
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+    // Inserted at the caret without an undo group of its own, so that it joins the keys
+    // typed just before it, as the control's typing does.
+    SendScintilla(SCI_ADDTEXT, typed.size(), typed.data());
+    if (overSelection)
+        SendScintilla(SCI_ENDUNDOACTION);
+
+    if (bridge_)
+        bridge_->styleNeeded(static_cast<int>(SendScintilla(
+            SCI_GETLINEENDPOSITION, static_cast<unsigned long>(SendScintilla(
+                                        SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS))))));
+    SendScintilla(SCI_SCROLLCARET);
+    SendScintilla(SCI_CHOOSECARETX);
+    // The caret shows steadily while typing, as after any key.
+    if (hasFocus())
+        SendScintilla(SCI_SETFOCUS, 1UL);
 }
 
 void TSynEdit::hideMousePointer() {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <bit>
 #include <fstream>
@@ -145,6 +146,18 @@ TEST(HighlighterBridgeLooks, EveryKindHasItsLookBeforeAnyTextIsStyled) {
             << phpTokenKindName(static_cast<K>(k));
     EXPECT_EQ(look(K::Unclassified), look(K::Identifier));
     edit.SetHighlighter(nullptr);
+}
+
+TEST_F(HighlighterBridgeTest, TypedTextIsStyledBeforeTheScreenIsPainted) {
+    // Placing the caret lays out its whole line: on a long line the styles must already
+    // be there then, or the line is measured twice for each key.
+    load("<?php /* " + std::string(5000, 'c') + " */ $v");
+    send(Sci::SCI_DOCUMENTEND);
+    QTest::keyClicks(&edit, "ar");
+    const long end = send(Sci::SCI_GETLENGTH);
+    EXPECT_GE(send(Sci::SCI_GETENDSTYLED), end);
+    EXPECT_EQ(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(end - 1)), style(K::Variable));
+    EXPECT_EQ(edit.Text(), "<?php /* " + std::string(5000, 'c') + " */ $var\n");
 }
 
 TEST_F(HighlighterBridgeTest, BlockCommentCarriesOverLinesAndClosingItRestylesThem) {
