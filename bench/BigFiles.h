@@ -16,62 +16,66 @@
 #include <fstream>
 #include <string>
 
+// The file `name` in the corpus build folder, made once by `write(out, files)` from the
+// corpus's files and made again when it is smaller than `size` bytes.
+template <typename Write>
+std::string builtFile(const std::string& name, std::uintmax_t size, Write write) {
+    namespace fs = std::filesystem;
+    std::string target = TORVANE_CORPUS_ROOT "/" + name;
+    if (fs::exists(target) && fs::file_size(target) >= size)
+        return target;
+    const std::vector<fs::path> files = corpusFiles();
+    fs::create_directories(TORVANE_CORPUS_ROOT);
+    std::ofstream out(target, std::ios::binary);
+    write(out, files);
+    return target;
+}
+
 inline std::string bigFile() {
     namespace fs = std::filesystem;
     constexpr std::uintmax_t kSize = 100u << 20;
-    static const std::string path = [] {
-        std::string target = TORVANE_CORPUS_ROOT "/big-100MB.php";
-        if (fs::exists(target) && fs::file_size(target) >= kSize)
-            return target;
-        const std::vector<fs::path> files = corpusFiles();
-        fs::create_directories(TORVANE_CORPUS_ROOT);
-        std::ofstream out(target, std::ios::binary);
-        std::uintmax_t written = 0;
-        while (written < kSize) {
-            for (const fs::path& file : files) {
-                std::ifstream in(file, std::ios::binary);
-                out << in.rdbuf();
-                written += fs::file_size(file);
-                if (written >= kSize)
-                    break;
+    static const std::string path = builtFile(
+        "big-100MB.php", kSize, [](std::ofstream& out, const std::vector<fs::path>& files) {
+            std::uintmax_t written = 0;
+            while (written < kSize) {
+                for (const fs::path& file : files) {
+                    std::ifstream in(file, std::ios::binary);
+                    out << in.rdbuf();
+                    written += fs::file_size(file);
+                    if (written >= kSize)
+                        break;
+                }
             }
-        }
-        return target;
-    }();
+        });
     return path;
 }
 
 inline std::string longLineFile() {
     namespace fs = std::filesystem;
     constexpr std::size_t kSize = 5u << 20;
-    static const std::string path = [] {
-        std::string target = TORVANE_CORPUS_ROOT "/line-5MB.php";
-        if (fs::exists(target) && fs::file_size(target) >= kSize)
-            return target;
-        const std::vector<fs::path> files = corpusFiles();
-        fs::create_directories(TORVANE_CORPUS_ROOT);
-        std::string line;
-        while (line.size() < kSize) {
-            for (const fs::path& file : files) {
-                std::ifstream in(file, std::ios::binary);
-                std::string text;
-                while (std::getline(in, text) && line.size() < kSize) {
-                    if (!text.empty() && text.back() == '\r')
-                        text.pop_back();
-                    std::size_t first = text.find_first_not_of(" \t");
-                    if (first == std::string::npos || text.find("//") != std::string::npos ||
-                        text.find('#') != std::string::npos)
-                        continue;
-                    line += text.substr(first);
-                    line += ' ';
+    static const std::string path = builtFile(
+        "line-5MB.php", kSize, [](std::ofstream& out, const std::vector<fs::path>& files) {
+            std::string line;
+            while (line.size() < kSize) {
+                for (const fs::path& file : files) {
+                    std::ifstream in(file, std::ios::binary);
+                    std::string text;
+                    while (std::getline(in, text) && line.size() < kSize) {
+                        if (!text.empty() && text.back() == '\r')
+                            text.pop_back();
+                        std::size_t first = text.find_first_not_of(" \t");
+                        if (first == std::string::npos || text.find("//") != std::string::npos ||
+                            text.find('#') != std::string::npos)
+                            continue;
+                        line += text.substr(first);
+                        line += ' ';
+                    }
+                    if (line.size() >= kSize)
+                        break;
                 }
-                if (line.size() >= kSize)
-                    break;
             }
-        }
-        std::ofstream(target, std::ios::binary) << line << '\n';
-        return target;
-    }();
+            out << line << '\n';
+        });
     return path;
 }
 
