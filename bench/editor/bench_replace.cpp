@@ -60,6 +60,12 @@ std::string inputFile(bool all) {
 
 std::map<std::pair<bool, bool>, double> sedSeconds; // (all, matchCase) -> seconds
 
+// sed's output for the input, kept for comparing the editor's result with.
+std::string sedOutput(bool all) {
+    std::ifstream in(inputFile(all) + ".out", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string label(bool all, bool matchCase) {
     return std::string(all ? "all" : "half") + (matchCase ? "/case-sensitive" : "/ignoring case");
 }
@@ -81,7 +87,6 @@ void BM_Sed(benchmark::State& state) {
     sedSeconds[{all, matchCase}] = total / static_cast<double>(state.iterations());
     state.SetLabel(label(all, matchCase));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input(all).size()));
-    fs::remove(out);
 }
 
 void BM_ReplaceAll(benchmark::State& state) {
@@ -110,6 +115,14 @@ void BM_ReplaceAll(benchmark::State& state) {
         matches = findreplace::replaceAll(edit, {searchOffset, foundMatch}, query).replacements;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // The same replacement as sed's, byte for byte, once saved as the editor saves.
+    edit.Lines().SaveToFile(path + ".editor");
+    std::ifstream saved(path + ".editor", std::ios::binary);
+    const std::string result{std::istreambuf_iterator<char>(saved),
+                             std::istreambuf_iterator<char>()};
+    fs::remove(path + ".editor");
+    if (result != sedOutput(all))
+        state.SkipWithError("the editor's result differs from sed's");
     const double seconds = total / static_cast<double>(state.iterations());
     const double sed = sedSeconds[{all, matchCase}];
     state.SetLabel(label(all, matchCase));
@@ -124,8 +137,10 @@ void BM_ReplaceAll(benchmark::State& state) {
 // The input files go when the program ends.
 struct RemoveInputs {
     ~RemoveInputs() {
-        for (bool all : {false, true})
+        for (bool all : {false, true}) {
+            fs::remove(inputFile(all) + ".out");
             fs::remove(inputFile(all));
+        }
     }
 } removeInputs;
 

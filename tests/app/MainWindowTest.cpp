@@ -295,15 +295,18 @@ TEST_F(WindowTest, RightClickOnTheBarsOpensNothing) {
     QWidget* bars[] = {form->menuBar(), form->tbarMain, form->statusBar(), form.get()};
     for (QWidget* bar : bars) {
         QWidget* opened = nullptr;
-        // A menu would run its own event loop; look for it from inside and close it.
-        QTimer::singleShot(200, [&] {
+        bool looked = false;
+        // Queued before the click: a menu run with its own event loop meets it inside that
+        // loop, one merely shown meets it right after; either way it is open by then.
+        QTimer::singleShot(0, [&] {
+            looked = true;
             if ((opened = QApplication::activePopupWidget()))
                 opened->close();
         });
         QPoint at(bar->width() - 5, bar->height() / 2);
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
         QApplication::sendEvent(bar, &click);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 10000));
         EXPECT_EQ(opened, nullptr) << bar->objectName().toStdString();
     }
     EXPECT_TRUE(form->tbarMain->isVisible());

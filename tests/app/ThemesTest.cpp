@@ -11,6 +11,13 @@ namespace {
 
 using B = QsciScintillaBase;
 
+// The themes' columns as users are promised them: the editor's colour, then comment,
+// identifier, keyword, number, string, symbol and variable.
+constexpr themes::Theme kAcademyColumn{
+    0x2F1E20, {0x7B7473, 0x7656D1, 0xF3C2AA, 0x7656D1, 0x83E0FF, 0xFAFAFA, 0x6B7DE7}};
+constexpr themes::Theme kPeaGreenColumn{
+    0xFAFAFA, {0x5B805C, 0xA2502A, 0x722674, 0x16526E, 0x346B35, 0x383332, 0x313998}};
+
 class ThemesTest : public WindowTest {
 protected:
     // Everything a theme must leave alone, as one text: attribute values other than the
@@ -74,9 +81,9 @@ TEST_F(ThemesTest, EachSetsItsColumnInOrderAndNothingElse) {
     const struct {
         const char* action;
         themes::Theme theme;
-    } cases[] = {{"themePeaGreen", themes::kPeaGreen},
-                 {"themeAcademy", themes::kAcademy},
-                 {"themePeaGreen", themes::kPeaGreen}};
+    } cases[] = {{"themePeaGreen", kPeaGreenColumn},
+                 {"themeAcademy", kAcademyColumn},
+                 {"themePeaGreen", kPeaGreenColumn}};
     type("<?php if ($a) echo 'x'; // c @ 12");
     form->editWindow->SetSelStart(3);
     form->editWindow->SetSelEnd(9);
@@ -117,7 +124,7 @@ TEST_F(ThemesTest, EachSetsItsColumnInOrderAndNothingElse) {
 
 TEST_F(ThemesTest, FirstAcademyOnTheFormChangesOnlyIdentifiers) {
     std::vector<TColor> expected = themed();
-    expected[2] = themes::kAcademy.foregrounds[1];
+    expected[2] = 0x7656D1;
     ASSERT_NE(themed(), expected);
     trigger("themeAcademy");
     EXPECT_EQ(themed(), expected);
@@ -131,9 +138,9 @@ TEST_F(ThemesTest, PeaGreenKeepsAtSignCommentAndKeywordLooks) {
     EXPECT_EQ(styleGet(B::SCI_STYLEGETFORE, at), clRed);
     EXPECT_EQ(styleGet(B::SCI_STYLEGETBACK, at), clYellow);
     EXPECT_EQ(styleGet(B::SCI_STYLEGETWEIGHT, key), B::SC_WEIGHT_BOLD);
-    EXPECT_EQ(styleGet(B::SCI_STYLEGETFORE, key), themes::kPeaGreen.foregrounds[2]);
+    EXPECT_EQ(styleGet(B::SCI_STYLEGETFORE, key), 0x722674);
     EXPECT_EQ(styleGet(B::SCI_STYLEGETITALIC, comment), 1);
-    EXPECT_EQ(styleGet(B::SCI_STYLEGETFORE, comment), themes::kPeaGreen.foregrounds[0]);
+    EXPECT_EQ(styleGet(B::SCI_STYLEGETFORE, comment), 0x5B805C);
 
     // Drawn so at once: the text area right of the text is #FAFAFA, the at sign's cell
     // holds the yellow.

@@ -163,8 +163,12 @@ TEST_F(EditFollowUpTest, EditsMadeDirectlyInTheControlAreFollowed) {
 TEST_F(EditFollowUpTest, ScreenReadersGetTheTextWhileActive) {
     load("first line\nsecond");
     edit.SendScintilla(Sci::SCI_GOTOPOS, 3UL);
-    const bool active = QTest::qWaitFor([] { return QAccessible::isActive(); }, 1000);
-    if (std::getenv("TORVANE_EXPECT_ACCESSIBILITY")) {
+    // Qt takes up the bus asynchronously; where it is expected, wait as long as a loaded
+    // machine may need.
+    const bool expected = std::getenv("TORVANE_EXPECT_ACCESSIBILITY") != nullptr;
+    const bool active =
+        QTest::qWaitFor([] { return QAccessible::isActive(); }, expected ? 60000 : 1000);
+    if (expected) {
         ASSERT_TRUE(active) << "the accessibility bus was not taken up";
     }
     QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&edit);

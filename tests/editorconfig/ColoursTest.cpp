@@ -8,6 +8,9 @@
 #include "Indicators.h"
 #include "SynHighlighterPHP.h"
 
+#include <QApplication>
+#include <QPalette>
+
 #include <bit>
 #include <sstream>
 
@@ -51,7 +54,16 @@ TEST_F(EditorTest, ColoursApplyAgainWithTheSameResult) {
     EXPECT_EQ(colourState(edit), configured);
 }
 
+// A palette colour of the application as 0x00BBGGRR.
+int paletteColour(QPalette::ColorRole role) {
+    const QColor c = QApplication::palette().color(role);
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
 TEST_F(EditorTest, BackgroundsAsTheyAreShown) {
+    // No colour of its own, or a system colour the editor does not know, shows the
+    // palette's text background; the button face is the palette's button colour.
+    const int base = paletteColour(QPalette::Base);
     const struct {
         TColor color;
         int shown;
@@ -59,10 +71,10 @@ TEST_F(EditorTest, BackgroundsAsTheyAreShown) {
         {3087904, 3087904},
         {0, 0},
         {0xFFFFFF, 0xFFFFFF},
-        {clNone, editorcolours::shown(editorcolours::clWindow, -1)},
-        {clBtnFace, editorcolours::shown(clBtnFace, -1)},
-        {static_cast<TColor>(0x80000063), editorcolours::shown(editorcolours::clWindow, -1)},
-        {-5, editorcolours::shown(editorcolours::clWindow, -1)},
+        {clNone, base},
+        {clBtnFace, paletteColour(QPalette::Button)},
+        {static_cast<TColor>(0x80000063), base},
+        {-5, base},
     };
     for (const auto& c : cases) {
         edit.SetColor(c.color);

@@ -22,7 +22,10 @@ readelf -d "$prefix/bin/torvane" | grep -E 'R(UN)?PATH' | grep -F "$build" &&
 
 # The desktop entry: valid, launched by name from bin, its icon in the hicolor theme.
 desktop="$prefix/share/applications/torvane.desktop"
-desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || true
+# The validator must run: a missing one is a failure, not a pass.
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed"
+desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 ||
+    { cat "$work/desktop.log" >&2; fail "desktop entry is not valid"; }
 if grep -E 'error|warning' "$work/desktop.log"; then fail "desktop entry is not valid"; fi
 exec_name=$(sed -n 's/^Exec=//p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
@@ -41,6 +44,7 @@ done
 
 # The AppStream file: valid (network checks off), pointing at the entry and the binary.
 metainfo="$prefix/share/metainfo/org.example.torvane.metainfo.xml"
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed"
 appstreamcli validate --no-net "$metainfo" || fail "metainfo is not valid"
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -f "$prefix/share/applications/$launchable" ] || fail "launchable '$launchable' is not installed"
@@ -49,12 +53,9 @@ grep -q '<image>https://.*/docs/screenshot.png</image>' "$metainfo" || fail "no 
 
 # The installed program, started by name as the menu would, in a real window under openbox.
 start_display
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 PATH="$prefix/bin:$PATH" start_program "$exec_name"
-main=$(wait_window '^Torvane$') || { cat "$work/app.log" >&2; fail "main window did not appear"; }
-for _ in $(seq 50); do xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break; sleep 0.1; done
-xprop -id "$main" _NET_FRAME_EXTENTS | grep -q '=' || fail "openbox does not manage the window"
-xdotool windowactivate --sync "$main"
+main=$(wait_window '^Torvane$') || fail "main window did not appear"
+wait_until 60 'xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="' ||
+    fail "openbox does not manage the window"
 close_program
 echo "installed tree: expected files, valid desktop entry and metainfo, window closed with Alt+F4"

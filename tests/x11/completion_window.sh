@@ -6,32 +6,37 @@ set -euo pipefail
 source "$(dirname "$0")/session.sh"
 start_display
 
+# Ctrl+Space and waits for the completion list to show; sets $popup.
+complete_with_list() {
+    local before
+    before=$(visible_windows)
+    xdotool key --clearmodifiers ctrl+space
+    popup=$(wait_new_window "$before") || fail "layout $layout: Ctrl+Space showed no list"
+}
+
 for layout in us de; do
     setxkbmap "$layout"
     start_program "$1"
     main=$(wait_window '^Torvane$') || fail "main window did not appear"
-    xdotool windowfocus --sync "$main"
-    sleep 0.3
+    wait_focus "$main" || fail "the main window does not take the focus"
     xdotool type --delay 20 'strre'
     xdotool key --clearmodifiers ctrl+space
     xdotool key Return
     xdotool type --delay 20 'str'
-    xdotool key --clearmodifiers ctrl+space
-    sleep 0.3
+    complete_with_list
     xdotool type --delay 20 'l'
     xdotool key Return
+    wait_gone "$popup" || fail "layout $layout: Enter left the list open"
     xdotool key Return
     xdotool type --delay 20 'is_'
-    xdotool key --clearmodifiers ctrl+space
-    sleep 0.3
+    complete_with_list
     xdotool key End Escape
+    wait_gone "$popup" || fail "layout $layout: Escape left the list open"
     xdotool type --delay 20 ';'
-    sleep 0.3
     target="$work/saved-$layout.php"
     save_as "$target"
     printf 'strrev()\nstrlen()\nis_;\n' | cmp - "$target" ||
         fail "layout $layout: file holds $(od -c "$target" | head -5)"
-    xdotool windowfocus --sync "$main"
     close_program
 done
 echo "completion window: completed in the real window (us, de)"

@@ -7,74 +7,66 @@ set -euo pipefail
 program=$1
 source "$(dirname "$0")/session.sh"
 layout=none
-fail() {
-    echo "FAIL ($layout): $*" >&2
-    xwd -root -silent 2>/dev/null | convert xwd:- "${TORVANE_SHOT:-/tmp/torvane-find-fail.png}" 2>/dev/null || true
-    exit 1
-}
 start_display
-
-active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
-wait_active() {
-    for _ in $(seq 50); do [[ "$(active_name)" =~ $1 ]] && return 0; sleep 0.1; done
-    return 1
-}
-key() { xdotool key --clearmodifiers "$@"; sleep 0.2; }
 
 session() {
     layout=$1
     setxkbmap "$layout"
     setxkbmap -query | grep -q "^layout: *$layout\$" || fail "layout $layout not set"
-    start_program "$program" "$work/home-$layout"
+    home_dir="$work/home-$layout" start_program "$program"
 
-    main=$(wait_window '^Torvane$') || fail "main window did not appear"
-    xdotool windowactivate --sync "$main"
-    wait_active '^Torvane' || fail "main window not active"
+    main=$(wait_window '^Torvane$') || fail "($layout) main window did not appear"
+    focus_window "$main" || fail "($layout) main window does not take the focus"
     xdotool type --delay 20 'alpha beta'
-    key Return
+    xdotool key Return
     xdotool type --delay 20 'gamma beta'
-    key Return
+    xdotool key Return
     xdotool type --delay 20 'delta'
 
     # Find: the match is selected in the editor, which has the focus: typing replaces it.
-    key ctrl+f
-    wait_active '^Find$' || fail "Ctrl+F opened no Find dialog (active: $(active_name))"
+    xdotool key --clearmodifiers ctrl+f
+    find=$(wait_window '^Find$') || fail "($layout) Ctrl+F opened no Find dialog"
+    wait_focus "$find" || fail "($layout) the Find dialog does not take the focus"
     xdotool type --delay 20 'BETA'
-    key Return
-    wait_active '^Torvane' || fail "the editor did not get the focus back (active: $(active_name))"
+    xdotool key Return
+    wait_focus "$main" || fail "($layout) the editor did not get the focus back"
     xdotool type --delay 20 'X'
 
     # Replace all "a" by "4" (Tab from the "Replace" field: three boxes, the direction,
-    # Find more, Replace, Replace all).
-    key ctrl+h
-    wait_active '^Replace$' || fail "Ctrl+H opened no Replace dialog (active: $(active_name))"
+    # Find more, Replace, Replace all). The dialog and its message box share the
+    # caption "Replace": the box is the window that was not there before.
+    xdotool key --clearmodifiers ctrl+h
+    replace=$(wait_window '^Replace$') || fail "($layout) Ctrl+H opened no Replace dialog"
+    wait_focus "$replace" || fail "($layout) the Replace dialog does not take the focus"
     xdotool type --delay 20 'a'
-    key Tab
+    xdotool key Tab
     xdotool type --delay 20 '4'
-    for _ in 1 2 3 4 5 6 7; do key Tab; done
-    key space
-    sleep 0.5
-    box=$(xdotool getactivewindow)
-    xdotool getactivewindow getwindowgeometry >/dev/null
-    [ "$(window_name "$box")" = "Replace" ] || fail "no Replace message box (active: $(active_name))"
-    key Return
-    sleep 0.3
+    for _ in 1 2 3 4 5 6 7; do xdotool key Tab; done
+    before=$(visible_windows)
+    xdotool key space
+    box=$(wait_new_window "$before") || fail "($layout) Replace all showed no message box"
+    [ "$(window_name "$box")" = "Replace" ] || fail "($layout) the new window is '$(window_name "$box")'"
+    wait_focus "$box" || fail "($layout) the message box does not take the focus"
+    xdotool key Return
+    wait_gone "$box" || fail "($layout) Return left the message box open"
 
     # Close the Replace dialog: the keyboard is back in the editor.
-    key Escape
-    wait_active '^Torvane' || fail "main window not active after the Replace dialog closed"
+    focus_window "$replace" || fail "($layout) the Replace dialog does not take the focus back"
+    xdotool key Escape
+    wait_gone "$replace" || fail "($layout) Escape left the Replace dialog open"
+    wait_focus "$main" || fail "($layout) main window not active after the Replace dialog closed"
 
     # Comment the first two lines: from the top, Shift+Down selects into line 2.
-    key ctrl+Home
-    key shift+Down
-    key ctrl+slash
+    xdotool key ctrl+Home
+    xdotool key shift+Down
+    xdotool key --clearmodifiers ctrl+slash
 
     target="$work/saved-$layout.php"
     save_as "$target"
     printf '//4lph4 X\n//g4mm4 bet4\ndelt4\n' | cmp - "$target" ||
-        fail "file bytes differ: $(od -c "$target" | head -5)"
+        fail "($layout) file bytes differ: $(od -c "$target" | head -5)"
 
-    wait_active '^Torvane' || fail "main window not active after saving"
+    wait_focus "$main" || fail "($layout) main window not active after saving"
     close_program
     echo "find and replace ($layout): found, typed over, replaced all, commented, saved"
 }

@@ -126,7 +126,10 @@ start_wm() {
 # Starts Xvfb on a display number it picks itself (tests running side by side never
 # share one), then openbox. An openbox that ends before it is up is started once more.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and a client
+    # that connects during the reset is turned away; the window manager, started right
+    # after the readiness probe disconnected, was ("Failed to open the display").
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_until 90 '[ -s "$work/display" ] || ! kill -0 $xvfb_pid 2>/dev/null'
     [ -s "$work/display" ] || fail "Xvfb did not report a display"
@@ -204,8 +207,9 @@ focus_window() {
     wait_focus "$1"
 }
 
-# The visible windows, one id a line, sorted: compare before and after a key.
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+# The program's visible windows (its menus and pop-ups too, which have no WM_NAME), one id
+# a line, sorted: compare before and after a key.
+visible_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort; }
 
 # Waits until a visible window that was not in the list $1 appears; prints its id.
 wait_new_window() {

@@ -11,15 +11,13 @@ golden=$2
 start() {
     start_program "$program"
     main=$(wait_window '^Torvane$') || fail "main window did not appear"
-    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-    sleep 0.5
+    focus_window "$main" || fail "the main window does not take the focus"
 }
 
-# Colour (RRGGBB) of the screen in the text area, right of any text, half-way down.
-text_area_colour() {
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xwd -root -silent | convert xwd:- "$work/shot.png"
-    convert "$work/shot.png" -format "%[hex:p{$((X + WIDTH - 60)),$((Y + HEIGHT / 2))}]" info:- | cut -c1-6
+# Waits until the text area, right of any text and half-way down, shows colour $1.
+expect_text_area() {
+    window_origin "$main"
+    wait_pixel $((win_x + win_w - 60)) $((win_y + win_h / 2)) "$1" || fail "text area is $last_pixel $2"
 }
 
 start_display
@@ -31,22 +29,21 @@ close_program
 cmp "$golden" "$settings" || { diff "$golden" "$settings" >&2 || true; fail "first run's settings differ from the golden file"; }
 
 start
-colour=$(text_area_colour)
-[ "$colour" = "201E2F" ] || fail "text area is #$colour at start"
+expect_text_area "#201e2f" "at start"
 # View > Themes (the last item, reached upwards) > its second item, "Light - PeaGreen".
+before=$(visible_windows)
 xdotool key --clearmodifiers alt+v
-sleep 0.3
+menu=$(wait_new_window "$before") || fail "Alt+V opened no menu"
+before=$(visible_windows)
 xdotool key Up Right
-sleep 0.3
+wait_new_window "$before" >/dev/null || fail "View > Themes opened no menu"
 xdotool key Down Return
-sleep 0.5
-colour=$(text_area_colour)
-[ "$colour" = "FAFAFA" ] || fail "text area is #$colour after Light - PeaGreen"
+wait_gone "$menu" || fail "the View menu stays open"
+expect_text_area "#fafafa" "after Light - PeaGreen"
 close_program
 grep -q ' editWindow_Color="16448250"' "$settings" || fail "the theme's colour is not in the settings file"
 
 start
-colour=$(text_area_colour)
-[ "$colour" = "FAFAFA" ] || fail "text area is #$colour after a restart"
+expect_text_area "#fafafa" "after a restart"
 close_program
 echo "real window: golden settings at first close, Light - PeaGreen on screen and back after a restart"
