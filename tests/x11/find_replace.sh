@@ -13,7 +13,7 @@ session() {
     layout=$1
     setxkbmap "$layout"
     setxkbmap -query | grep -q "^layout: *$layout\$" || fail "layout $layout not set"
-    home_dir="$work/home-$layout" start_program "$program"
+    start_program "$program" "$work/home-$layout"
 
     main=$(wait_window '^Torvane$') || fail "($layout) main window did not appear"
     focus_window "$main" || fail "($layout) main window does not take the focus"

@@ -151,13 +151,14 @@ start_display() {
     note "Xvfb ready after $xvfb_ms ms, openbox after $(elapsed_ms) ms"
 }
 
-# Starts the program ($1, further arguments go to it) with a fresh home folder, or the
-# folder in $home_dir when the caller sets it.
+# Starts the program ($1) with a fresh home folder, or the folder $2; further arguments go
+# to the program.
 start_program() {
-    local home=${home_dir:-"$work/home"}
+    local program=$1 home=${2:-"$work/home"}
+    shift $(($# < 2 ? $# : 2))
     mkdir -p "$home" "$work/run" && chmod 700 "$work/run"
-    echo "== $(elapsed_ms) ms: start $*" >>"$work/app.log"
-    (unset QT_QPA_PLATFORM; HOME="$home" XDG_RUNTIME_DIR="$work/run" exec "$@") >>"$work/app.log" 2>&1 &
+    echo "== $(elapsed_ms) ms: start $program $*" >>"$work/app.log"
+    (unset QT_QPA_PLATFORM; HOME="$home" XDG_RUNTIME_DIR="$work/run" exec "$program" "$@") >>"$work/app.log" 2>&1 &
     app_pid=$!
 }
 
@@ -253,10 +254,10 @@ window_origin() {
     win_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
-# Saves the document through Ctrl+S in the main window ($main) and the Save As dialog,
-# as $1.
+# Saves the document through Ctrl+S in the main window ($main, when set) and the Save As
+# dialog, as $1.
 save_as() {
-    focus_window "$main" || fail "the main window does not take the focus before Ctrl+S"
+    [ -z "${main:-}" ] || focus_window "$main" || fail "the main window does not take the focus before Ctrl+S"
     xdotool key --clearmodifiers ctrl+s
     local dialog
     dialog=$(wait_window '^Save file as$') || fail "Save As dialog did not appear after Ctrl+S"
@@ -268,9 +269,9 @@ save_as() {
     wait_gone "$dialog" || fail "the Save As dialog stays open"
 }
 
-# Ends the program (nothing unsaved) through Alt+F4 in the main window.
+# Ends the program (nothing unsaved) through Alt+F4 in the main window ($main, when set).
 close_program() {
-    focus_window "$main" || fail "the main window does not take the focus before Alt+F4"
+    [ -z "${main:-}" ] || focus_window "$main" || fail "the main window does not take the focus before Alt+F4"
     xdotool key --clearmodifiers alt+F4
     wait_exit
 }
