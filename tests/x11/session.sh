@@ -89,6 +89,7 @@ report_state() {
 
 fail() {
     trap - USR1
+    set +e
     echo "FAIL ($session_name, after $(elapsed_ms) ms): $*" >&2
     report_state >&2
     exit 1
