@@ -1,0 +1,179 @@
+#include "RecoveryWatch.h"
+
+#include "TSynEdit.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The watcher writeRecoveryCopyNow() uses: the program's one window's.
+RecoveryWatch* g_current = nullptr;
+
+} // namespace
+
+RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::function<std::string()> fileName,
+                             std::string folder)
+    : edit_(edit), fileName_(std::move(fileName)), copy_(std::move(folder)) {
+    pauseTimer_.setSingleShot(true);
+    connect(&pauseTimer_, &QTimer::timeout, this, &RecoveryWatch::consider);
+    connect(&edit_, &TSynEdit::OnChange, this, &RecoveryWatch::edited);
+    g_current = this;
+}
+
+RecoveryWatch::~RecoveryWatch() {
+    if (writer_.joinable())
+        writer_.join();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+void RecoveryWatch::setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval) {
+    pause_ = pause;
+    interval_ = interval;
+}
+
+void RecoveryWatch::setUnsaved(bool unsaved) {
+    if (unsaved == unsaved_)
+        return;
+    unsaved_ = unsaved;
+    ++generation_;
+    snapshot_.reset();
+    if (unsaved) {
+        pauseTimer_.start(pause_);
+    } else {
+        pauseTimer_.stop();
+        copied_ = generation_;
+        copy_.remove(); // a write under way is dropped
+    }
+}
+
+void RecoveryWatch::edited() {
+    ++generation_;
+    if (unsaved_)
+        pauseTimer_.start(pause_);
+}
+
+void RecoveryWatch::consider() {
+    if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
+        return; // a write running calls again when done
+    auto since = std::chrono::steady_clock::now() - lastStart_;
+    if (since < interval_) {
+        pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval_ - since) +
+                          std::chrono::milliseconds(1));
+        return;
+    }
+    Snapshot shot;
+    shot.ticket = copy_.ticket();
+    shot.generation = generation_;
+    shot.fileName = fileName_();
+    shot.hasLines = !edit_.Lines().noLines();
+    shot.ranges = textRanges();
+    long size = 0;
+    for (auto [from, to] : shot.ranges)
+        size += to - from;
+    try {
+        // Reserved, not filled: memory is touched piece by piece as the text comes in.
+        shot.text.reserve(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "torvane: not enough memory for a recovery copy\n");
+        return;
+    }
+    snapshot_ = std::move(shot);
+    lastStart_ = std::chrono::steady_clock::now();
+    takePiece();
+}
+
+void RecoveryWatch::takePiece() {
+    if (!snapshot_ || snapshot_->generation != generation_) {
+        snapshot_.reset(); // edited meanwhile: the pause timer runs again
+        return;
+    }
+    Snapshot& shot = *snapshot_;
+    long budget = kPieceSize;
+    while (budget > 0 && shot.range < shot.ranges.size()) {
+        auto [from, to] = shot.ranges[shot.range];
+        long start = from + shot.at;
+        long length = std::min(budget, to - start);
+        const char* bytes = reinterpret_cast<const char*>(edit_.SendScintilla(
+            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+        shot.text.append(bytes, static_cast<std::size_t>(length));
+        budget -= length;
+        shot.at += length;
+        if (start + length == to) {
+            ++shot.range;
+            shot.at = 0;
+        }
+    }
+    if (shot.range < shot.ranges.size()) {
+        QTimer::singleShot(0, this, &RecoveryWatch::takePiece);
+        return;
+    }
+    copied_ = shot.generation;
+    writing_ = true;
+    if (writer_.joinable())
+        writer_.join();
+    writer_ = std::thread([this, shot = std::move(*snapshot_)] {
+        copy_.write(shot.ticket, shot.fileName, shot.hasLines, {std::string_view(shot.text)});
+        QMetaObject::invokeMethod(this, &RecoveryWatch::writerDone, Qt::QueuedConnection);
+    });
+    snapshot_.reset();
+}
+
+void RecoveryWatch::writerDone() {
+    writing_ = false;
+    if (writer_.joinable())
+        writer_.join();
+    emit written();
+    consider(); // edits made while it was written
+}
+
+std::vector<std::pair<long, long>> RecoveryWatch::textRanges() const {
+    edit_.followEdits();
+    const long length = edit_.bufferLength();
+    const long gap = edit_.SendScintilla(Sci::SCI_GETGAPPOSITION);
+    std::vector<std::pair<long, long>> ranges;
+    auto add = [&](long from, long to) {
+        if (from < gap && gap < to) {
+            ranges.emplace_back(from, gap);
+            from = gap;
+        }
+        if (from < to)
+            ranges.emplace_back(from, to);
+    };
+    long at = 0;
+    for (auto [heldFrom, heldTo] : edit_.trailingBlanks().heldRanges()) {
+        add(at, heldFrom);
+        at = heldTo;
+    }
+    add(at, length);
+    return ranges;
+}
+
+bool RecoveryWatch::writeNow() noexcept {
+    if (!unsaved_)
+        return true;
+    try {
+        snapshot_.reset();
+        std::vector<std::string_view> pieces;
+        for (auto [from, to] : textRanges())
+            pieces.emplace_back(
+                reinterpret_cast<const char*>(edit_.SendScintilla(
+                    Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                static_cast<std::size_t>(to - from));
+        const std::uint64_t generation = generation_;
+        if (!copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces))
+            return false;
+        copied_ = generation;
+        emit written();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool writeRecoveryCopyNow() noexcept {
+    return g_current ? g_current->writeNow() : true;
+}
