@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds kPause{1000};
     static constexpr std::chrono::milliseconds kInterval{3000};
     // Bytes taken from the editor per turn of the event loop.
-    static constexpr long kPieceSize = 4L << 20;
+    static constexpr long kPieceSize = 1L << 20;
 
     // Watches `edit`; `fileName` gives the document's file name (empty while untitled).
     // `folder` holds the copy (empty: the user's cache folder).
