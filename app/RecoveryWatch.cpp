@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +46,7 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
         pauseTimer_.start(pause_);
     } else {
         pauseTimer_.stop();
+        room_ = std::string();
         copied_ = generation_;
         copy_.remove(); // a write under way is dropped
     }
@@ -58,11 +60,35 @@ void RecoveryWatch::edited() {
 
 void RecoveryWatch::consider() {
     if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
-        return; // a write running calls again when done
+        return; // the thread, when running, calls again when done
     auto since = std::chrono::steady_clock::now() - lastStart_;
     if (since < interval_) {
         pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval_ - since) +
                           std::chrono::milliseconds(1));
+        return;
+    }
+    std::vector<std::pair<long, long>> ranges = textRanges();
+    std::size_t size = 0;
+    for (auto [from, to] : ranges)
+        size += static_cast<std::size_t>(to - from);
+    if (room_.size() < size) {
+        // Room for what typing may add meanwhile, so that it need not be made again.
+        const std::size_t wanted = size + size / 64 + 4096;
+        room_ = std::string();
+        runOnWriter(
+            [this, wanted] {
+                std::string room;
+                try {
+                    room.resize(wanted); // touches every page, here rather than on the GUI thread
+                } catch (const std::bad_alloc&) {
+                    std::fprintf(stderr, "torvane: not enough memory for a recovery copy\n");
+                    room = std::string();
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, room = std::move(room)]() mutable { room_ = std::move(room); },
+                    Qt::QueuedConnection);
+            },
+            &RecoveryWatch::roomReady);
         return;
     }
     Snapshot shot;
@@ -70,25 +96,38 @@ void RecoveryWatch::consider() {
     shot.generation = generation_;
     shot.fileName = fileName_();
     shot.hasLines = !edit_.Lines().noLines();
-    shot.ranges = textRanges();
-    long size = 0;
-    for (auto [from, to] : shot.ranges)
-        size += to - from;
-    try {
-        // Reserved, not filled: memory is touched piece by piece as the text comes in.
-        shot.text.reserve(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "torvane: not enough memory for a recovery copy\n");
-        return;
-    }
+    shot.ranges = std::move(ranges);
+    shot.text = std::move(room_);
+    room_ = std::string();
     snapshot_ = std::move(shot);
     lastStart_ = std::chrono::steady_clock::now();
     takePiece();
 }
 
+void RecoveryWatch::roomReady() {
+    writing_ = false;
+    if (writer_.joinable())
+        writer_.join();
+    if (room_.empty())
+        return; // no memory for it: tried again after the next edit
+    consider();
+}
+
+void RecoveryWatch::runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)()) {
+    writing_ = true;
+    if (writer_.joinable())
+        writer_.join();
+    writer_ = std::thread([this, work = std::move(work), done] {
+        work();
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    });
+}
+
 void RecoveryWatch::takePiece() {
     if (!snapshot_ || snapshot_->generation != generation_) {
-        snapshot_.reset(); // edited meanwhile: the pause timer runs again
+        if (snapshot_)
+            room_ = std::move(snapshot_->text); // kept for the next try
+        snapshot_.reset();                      // edited meanwhile: the pause timer runs again
         return;
     }
     Snapshot& shot = *snapshot_;
@@ -99,7 +138,8 @@ void RecoveryWatch::takePiece() {
         long length = std::min(budget, to - start);
         const char* bytes = reinterpret_cast<const char*>(edit_.SendScintilla(
             Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
-        shot.text.append(bytes, static_cast<std::size_t>(length));
+        std::memcpy(shot.text.data() + shot.size, bytes, static_cast<std::size_t>(length));
+        shot.size += static_cast<std::size_t>(length);
         budget -= length;
         shot.at += length;
         if (start + length == to) {
@@ -112,13 +152,12 @@ void RecoveryWatch::takePiece() {
         return;
     }
     copied_ = shot.generation;
-    writing_ = true;
-    if (writer_.joinable())
-        writer_.join();
-    writer_ = std::thread([this, shot = std::move(*snapshot_)] {
-        copy_.write(shot.ticket, shot.fileName, shot.hasLines, {std::string_view(shot.text)});
-        QMetaObject::invokeMethod(this, &RecoveryWatch::writerDone, Qt::QueuedConnection);
-    });
+    runOnWriter(
+        [this, shot = std::move(*snapshot_)] {
+            copy_.write(shot.ticket, shot.fileName, shot.hasLines,
+                        {std::string_view(shot.text.data(), shot.size)});
+        },
+        &RecoveryWatch::writerDone);
     snapshot_.reset();
 }
 

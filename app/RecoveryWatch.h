@@ -4,10 +4,13 @@
 // typing.
 //
 // Once typing pauses (kPause after the last edit), and never sooner than kInterval after
-// the last copy began, the text is taken from the editor in pieces, one piece per turn
-// of the event loop so that no turn blocks for long even at 100 MB; an edit in between
-// starts it over. A thread of its own then writes the copy. writeNow() writes at once,
-// on the calling (GUI) thread, straight from the editor's buffer.
+// the last copy began, a thread of its own first makes room for the text (touching fresh
+// memory costs the system more than copying into it: about 5 ms a megabyte here, and at
+// times 100 ms for one), then the text is copied from the editor into that room in
+// pieces, one piece per turn of the event loop, so that no turn blocks for long even at
+// 100 MB; an edit in between starts the copying over. The thread then writes the copy.
+// writeNow() writes at once, on the calling (GUI) thread, straight from the editor's
+// buffer.
 
 #include "RecoveryCopy.h"
 
@@ -65,7 +68,8 @@ private:
         std::vector<std::pair<long, long>> ranges; // what to take, in text order
         std::size_t range = 0;                     // the range being taken
         long at = 0;                               // and the position in it
-        std::string text;
+        std::size_t size = 0;                      // bytes taken so far
+        std::string text;                          // the room made ready, filled from its start
     };
 
     void edited();
@@ -74,6 +78,9 @@ private:
     void consider();
     void takePiece();
     void writerDone();
+    // Starts the thread: `work`, then `done` back on this thread.
+    void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
+    void roomReady();
     // Ranges of the editor's buffer that make up the text (held blanks left out), cut at
     // the buffer's gap so that reading them moves no bytes.
     std::vector<std::pair<long, long>> textRanges() const;
@@ -89,7 +96,8 @@ private:
     std::uint64_t copied_ = 0;     // the generation of the last copy taken
     std::optional<Snapshot> snapshot_;
     std::thread writer_;
-    bool writing_ = false;
+    bool writing_ = false; // the thread runs (making room or writing)
+    std::string room_;     // made ready by the thread, for the next copy
     std::chrono::steady_clock::time_point lastStart_{};
 };
 

@@ -86,8 +86,7 @@ struct Window {
         if (!on)
             return;
         watcher = std::make_unique<RecoveryWatch>(
-            edit, [] { return std::string("/home/user/big.php"); },
-            folder.path().toStdString());
+            edit, [] { return std::string("/home/user/big.php"); }, folder.path().toStdString());
         watcher->setUnsaved(true);
     }
     TSynPHPSyn highlighter;
