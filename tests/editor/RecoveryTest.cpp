@@ -183,20 +183,29 @@ TEST(SaveJournal, KilledInPlaceSaveIsFoundAndRestored) {
 }
 
 // A signal the program catches itself (to write its recovery copy) reaches its handler
-// during a save without ending it: the save is written whole.
+// during a save without ending it, so nothing of the save is removed: the save goes on
+// and is written whole.
 TEST(SaveSignalGuard, PassesACaughtSignalOnAndTheSaveGoesOn) {
     QTemporaryDir dir;
     const std::string a = dir.filePath("a.php").toStdString();
+    const std::string temp = dir.filePath(".a.php.tmp").toStdString();
+    put(temp, "staged");
     std::string outcome = inChild([&] {
         static volatile sig_atomic_t caught = 0;
-        std::signal(SIGTERM, [](int) { caught = 1; });
+        std::signal(SIGTERM, [](int) { caught = caught + 1; });
+        {
+            torvane::SaveSignalGuard guard;
+            guard.removeOnSignal(temp);
+            ::raise(SIGTERM);
+        }
         torvane::AtomicFile file(a);
         file.write("one ", 4);
         ::raise(SIGTERM);
         file.write("two", 3);
         file.commit();
-        return std::string(caught ? "caught " : "not caught ") + slurp(a);
+        return std::to_string(caught) + " caught, " + slurp(a);
     });
-    EXPECT_EQ(outcome, "caught one two");
-    EXPECT_EQ(listing(dir.path().toStdString()), "a.php");
+    EXPECT_EQ(outcome, "2 caught, one two");
+    EXPECT_EQ(slurp(temp), "staged")
+        << "a file of the save was removed by a signal that did not end it";
 }

@@ -18,7 +18,13 @@ kept_copies() { find "$work/site" -maxdepth 1 -name '.big.php~*' | sort; }
 # Opens $1 through the Open dialog; waits until the dialog is gone.
 open_file() {
     xdotool key --clearmodifiers ctrl+o
-    wait_window '^Open existing file$' >/dev/null || fail "Open dialog did not appear"
+    # As in save_as: a first key can go missing while a new window settles on a loaded
+    # machine; one more press tells a lost key from a missing dialog.
+    wait_window '^Open existing file$' 150 >/dev/null || {
+        echo "note: no Open dialog after Ctrl+O, pressing it again" >&2
+        xdotool key --clearmodifiers ctrl+o
+        wait_window '^Open existing file$' >/dev/null || fail "Open dialog did not appear"
+    }
     xdotool type --delay 10 "$1"
     xdotool key Return
     for _ in $(seq 100); do
