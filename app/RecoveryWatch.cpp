@@ -54,16 +54,20 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
 
 void RecoveryWatch::edited() {
     ++generation_;
-    if (unsaved_)
+    // The timer is not started again per key (that costs more than the rest of this);
+    // when it fires too soon after the last edit, it waits on for the rest of the pause.
+    lastEdit_ = std::chrono::steady_clock::now();
+    if (unsaved_ && !pauseTimer_.isActive())
         pauseTimer_.start(pause_);
 }
 
 void RecoveryWatch::consider() {
     if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
         return; // the thread, when running, calls again when done
-    auto since = std::chrono::steady_clock::now() - lastStart_;
-    if (since < interval_) {
-        pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval_ - since) +
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = std::max(lastEdit_ + pause_, lastStart_ + interval_) - now;
+    if (wait > std::chrono::steady_clock::duration::zero()) {
+        pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
                           std::chrono::milliseconds(1));
         return;
     }

@@ -98,7 +98,8 @@ private:
     std::thread writer_;
     bool writing_ = false; // the thread runs (making room or writing)
     std::string room_;     // made ready by the thread, for the next copy
-    std::chrono::steady_clock::time_point lastStart_{};
+    std::chrono::steady_clock::time_point lastStart_{}; // of the last copy
+    std::chrono::steady_clock::time_point lastEdit_{};
 };
 
 // Writes the recovery copy of the program's window now (RecoveryWatch::writeNow); true

@@ -2,8 +2,10 @@
 //
 //   BM_KeyRecovery/off, BM_KeyRecovery/on   one key typed at the end, without and with the
 //                  recovery watch (unsaved document, default timing: keys typed one after
-//                  another never wait for a copy). CPU seconds of the process (getrusage),
-//                  median of the iterations; `x_off` is on over off.
+//                  another wait for no copy, but one may be written while they are typed
+//                  when the run is slow). CPU time of the GUI thread, median of the
+//                  iterations (`process_median_ms`: of the whole process, the writer
+//                  thread included); `x_off` is on over off.
 //   BM_RecoveryCopy  a copy taken and written: `longest_block_ms` is the longest the GUI
 //                  thread was kept from its event loop from the start until the copy was
 //                  written (wall clock, from a timer that fires on every turn of the
@@ -106,15 +108,18 @@ std::map<std::string, double> medians;
 void BM_KeyRecovery(benchmark::State& state, bool on) {
     Window& w = window();
     w.watch(on);
-    std::vector<double> times;
+    std::vector<double> times, process;
     for (auto _ : state) {
-        double start = cpuSeconds();
+        const double start = threadCpuMs() / 1e3, processStart = cpuSeconds();
         QTest::keyClick(&w.edit, Qt::Key_X);
         settle();
-        double spent = cpuSeconds() - start;
+        const double spent = threadCpuMs() / 1e3 - start;
         times.push_back(spent);
+        process.push_back(cpuSeconds() - processStart);
         state.SetIterationTime(std::max(spent, 1e-9));
     }
+    std::sort(process.begin(), process.end());
+    state.counters["process_median_ms"] = process[process.size() / 2] * 1e3;
     w.watch(false);
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
