@@ -1,7 +1,11 @@
 // Torvane: a small editor for PHP source files.
 
+#include "EndSignals.h"
+#include "RecoveryWatch.h"
 #include "TApplication.h"
 #include "mainUnit.h"
+
+#include <QTimer>
 
 #include <QStringList>
 #include <QtGlobal>
@@ -59,7 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 
     TForm1 form;
+    // A kill or a logout keeps the unsaved changes in the recovery copy.
+    installEndSignals(&app, [] { writeRecoveryCopyNow(); });
     form.show();
+    QTimer::singleShot(0, &form, [&form] { form.recoverWork(); });
     app.exec();
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "FindReplace.h"
 #include "FormSettings.h"
 #include "ModalRun.h"
+#include "RecoveryWatch.h"
+#include "StartupRecovery.h"
 #include "StatusHints.h"
 #include "SynHighlighterPHP.h"
 #include "TSynCompletion.h"
@@ -62,6 +64,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     preventBarMenus();
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
+    recovery_ = std::make_unique<RecoveryWatch>(*editWindow, [this] { return currentFileName; });
     editWindow->setFocus();
     settings_ = std::make_unique<TFormSettings>(*this, *editWindow, *SynPHPSyn1);
     XMLPropStorage1 = &settings_->storage();
@@ -198,6 +201,7 @@ QString TForm1::panelText(int panel) const {
 
 void TForm1::setFileSaved(bool saved) {
     fileSaved = saved;
+    recovery_->setUnsaved(!saved);
     setWindowTitle(QString::fromLatin1(saved ? kCaptionSaved : kCaptionChanged));
 }
 
@@ -422,6 +426,31 @@ bool TForm1::saveDocumentAs() {
     return true;
 }
 
+void TForm1::recoverWork() {
+    startup::offerInterruptedSaves(this);
+    std::optional<torvane::FoundRecoveryCopy> copy = startup::offerRecoveryCopies(this);
+    if (!copy)
+        return;
+    torvane::runReported([&] {
+        try {
+            editWindow->Lines().LoadFromRecoveryCopy(*copy);
+        } catch (...) {
+            currentFileName.clear();
+            panels_[1]->setText(QStringLiteral("untitled file"));
+            setFileSaved(editWindow->Lines().Count() == 0);
+            throw; // the copy stays for the next start
+        }
+        currentFileName = copy->fileName();
+        panels_[1]->setText(currentFileName.empty()
+                                ? QStringLiteral("untitled file")
+                                : fileNamePart(QFile::decodeName(currentFileName.c_str())));
+        setFileSaved(false);
+        // The text is safe in this program's own copy before the other one goes.
+        if (recovery_->writeNow())
+            copy->remove();
+    });
+}
+
 void TForm1::mnuExitClick() {
     if (!fileSaved && !savePrompt())
         return;
@@ -435,6 +464,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         torvane::runReported([&] { mayClose = savePrompt(); });
     exitConfirmed_ = false;
     if (mayClose) {
+        recovery_->setUnsaved(false); // closed without saving: the changes are given up
         torvane::runReported([&] { settings_->save(); });
         event->accept();
     } else

@@ -11,6 +11,7 @@
 class QLabel;
 class QMenu;
 class QToolBar;
+class RecoveryWatch;
 class StatusHints;
 class TFormSettings;
 class TFileDialog;
@@ -55,6 +56,14 @@ public:
     // go on (No, or Yes and the save completed); false for Cancel, Escape, closing the
     // box, or a Yes whose save did not complete.
     bool savePrompt();
+
+    // At start, once the window is shown: reports saves that a kill cut short and offers
+    // unsaved changes a program that is gone left behind (StartupRecovery). A recovered
+    // document is opened as it was, with its file name and unsaved.
+    void recoverWork();
+
+    // The recovery copy kept while the document has unsaved changes.
+    RecoveryWatch& recovery() { return *recovery_; }
 
     // Word completion: fills SynCompletion1's list with the vocabulary entries that
     // begin with its current word.
@@ -116,6 +125,7 @@ private:
     std::unique_ptr<TFileDialog> saveDialog_;
     std::unique_ptr<TSynPHPSyn> highlighter_;
     std::unique_ptr<TFormSettings> settings_;
+    std::unique_ptr<RecoveryWatch> recovery_;
     QLabel* panels_[2] = {nullptr, nullptr};
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;

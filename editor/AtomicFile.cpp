@@ -2,13 +2,14 @@
 
 #include "Errors.h"
 #include "FileAttributes.h"
+#include "FileHelpers.h"
+#include "SaveJournal.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,22 +17,10 @@
 namespace torvane {
 namespace {
 
+using namespace files;
+
 // Hops through symbolic links before giving up, as the system itself does.
 constexpr int kMaxLinkHops = 40;
-// Pieces in which old content is copied.
-constexpr std::size_t kCopyPieceSize = 1 << 20;
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 mode_t defaultFileMode() {
     mode_t mask = ::umask(0);
@@ -60,106 +49,6 @@ std::string followLinks(std::string path, int& error) {
     return path;
 }
 
-// `name` cut so that `extra` more bytes still fit the folder's name limit; a cut never
-// splits a UTF-8 sequence.
-std::string fittingName(const std::string& folder, const std::string& name, std::size_t extra) {
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    std::size_t room = static_cast<std::size_t>(limit) > extra ? limit - extra : 1;
-    if (name.size() <= room)
-        return name;
-    std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
-}
-
-// A hidden name beside `target`: "." name `tag` and six random characters.
-std::string hiddenPattern(const std::string& target, const char* tag) {
-    std::string folder = folderOf(target);
-    std::string tagged = std::string(tag) + "XXXXXX";
-    return folder + "/." + fittingName(folder, nameOf(target), tagged.size() + 1) + tagged;
-}
-
-// Fills the trailing XXXXXX of `pattern` with random characters.
-std::string randomName(std::string pattern) {
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i)
-        pattern[i] = kChars[pick(random)];
-    return pattern;
-}
-
-// Creates a file from a mkstemp pattern; -1 with errno on failure.
-int createFrom(std::string& pattern) {
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-    if (fd >= 0)
-        pattern.assign(buf.data());
-    return fd;
-}
-
-// The user's cache folder for this program, created when missing.
-std::string cacheFolder() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if ((!home || !*home) && ::getpwuid(::getuid()))
-            home = ::getpwuid(::getuid())->pw_dir;
-        base = std::string(home ? home : "/tmp") + "/.cache";
-    }
-    ::mkdir(base.c_str(), 0700);
-    std::string folder = base + "/torvane";
-    ::mkdir(folder.c_str(), 0700);
-    return folder;
-}
-
-// Writes all of [data, data+size) at `offset`; errno value on failure, else 0.
-int writeAt(int fd, const char* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return 0;
-}
-
-// Copies all of `from` over the start of `to`; errno value on failure, else 0.
-int copyContent(int from, int to) {
-    std::vector<char> buf(kCopyPieceSize);
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        if (int error = writeAt(to, buf.data(), static_cast<std::size_t>(n), at))
-            return error;
-        at += n;
-    }
-}
-
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // True when `path` is a mount point of its own (a bind-mounted file), which no rename
 // can replace.
 bool isMountRoot(const std::string& path) {
@@ -167,6 +56,16 @@ bool isMountRoot(const std::string& path) {
     return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 &&
            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
            (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// For tests of interrupted saves only: TORVANE_TEST_KILL_AFTER=N ends the process with
+// SIGKILL once N bytes were written in place, as a kill at that moment would.
+unsigned long long killAfter() {
+    static const unsigned long long bytes = [] {
+        const char* v = std::getenv("TORVANE_TEST_KILL_AFTER");
+        return v && *v ? std::strtoull(v, nullptr, 10) : 0ULL;
+    }();
+    return bytes;
 }
 
 } // namespace
@@ -264,6 +163,7 @@ void AtomicFile::startInPlace() {
         throw EWriteError(error);
     if (::fsync(backupFd_) != 0)
         throw EWriteError(errno);
+    journal_ = std::make_unique<SaveJournal>(target_, backupPath_);
     if (::ftruncate(fd_, 0) != 0)
         throw EFCreateError(path_, errno);
     touched_ = true;
@@ -278,6 +178,8 @@ void AtomicFile::write(const char* data, std::size_t size) {
             failWrite(errno);
         data += n;
         size -= static_cast<std::size_t>(n);
+        if (touched_ && killAfter() && (writtenInPlace_ += n) >= killAfter())
+            ::raise(SIGKILL);
     }
 }
 
@@ -312,15 +214,13 @@ void AtomicFile::commitReplace() {
     int error = 0;
     if (tempPath_.empty()) {
         // Give the unnamed file a name; a signal from here until the rename removes it.
-        std::string proc = "/proc/self/fd/" + std::to_string(fd_);
         std::string pattern = hiddenPattern(target_, ".");
         for (int attempt = 0; attempt < 100 && tempPath_.empty(); ++attempt) {
             std::string name = randomName(pattern);
             signals_->removeOnSignal(name);
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            if ((error = linkUnnamed(fd_, name)) == 0)
                 tempPath_ = name;
-            else if ((error = errno) != EEXIST)
+            else if (error != EEXIST)
                 break;
         }
     }
@@ -383,6 +283,7 @@ void AtomicFile::discard() noexcept {
         ::unlink(backupPath_.c_str());
         backupPath_.clear();
     }
+    journal_.reset(); // the file holds its old or its new content again
     if (signals_) {
         signals_->removeOnSignal({});
         signals_->holdSignals(false);

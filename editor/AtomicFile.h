@@ -8,7 +8,9 @@
 // carry, a folder that cannot be written, a bind-mounted file) the file is written in
 // place after a copy of its old content was kept beside it, or in the user's cache folder
 // when its own folder cannot be written; a failure puts the old content back, success
-// deletes the copy. A symbolic link is followed: the file it points to is written, and
+// deletes the copy. While a file is written in place, a journal in the cache folder names
+// it and its copy (SaveJournal), so that a save cut short by a kill is found at the next
+// start. A symbolic link is followed: the file it points to is written, and
 // created when missing. Temporary names keep within the file system's name limit, and
 // SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
 
@@ -20,6 +22,8 @@
 #include <sys/stat.h>
 
 namespace torvane {
+
+class SaveJournal;
 
 class AtomicFile {
 public:
@@ -69,6 +73,8 @@ private:
     bool touched_ = false; // InPlace: the target holds neither its old nor its new content
     int createErrno_ = 0;  // why no temporary file could be made beside the target
     std::unique_ptr<SaveSignalGuard> signals_;
+    std::unique_ptr<SaveJournal> journal_; // InPlace, from the first change to the file
+    unsigned long long writtenInPlace_ = 0;
 };
 
 // Writes `data` to `path` through an AtomicFile.

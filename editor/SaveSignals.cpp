@@ -39,6 +39,14 @@ void endBySignal(int sig) {
 }
 
 void onSignal(int sig) {
+    // A signal the program catches itself does not end it here: the save goes on to its
+    // end, and the program's handler takes the signal at once.
+    const struct sigaction& previous = g_previous[slotOf(sig)];
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL &&
+        previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(sig);
+        return;
+    }
     if (g_holding) {
         g_heldSignal = sig;
         return;

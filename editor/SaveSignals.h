@@ -3,7 +3,8 @@
 // SIGTERM, SIGINT and SIGHUP first remove the save's named temporary file (if one is
 // registered), then take their usual course. While signals are held (a file is being
 // rewritten in place), they wait until the guard ends or holding stops, so the file is
-// left whole, old or new. Signals the process ignores stay ignored.
+// left whole, old or new. Signals the process ignores stay ignored, and one it catches
+// with a handler of its own goes to that handler at once while the save carries on.
 //
 // One save at a time (the GUI thread's); guards do not nest.
 

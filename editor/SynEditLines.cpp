@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 #include "LineReader.h"
+#include "RecoveryCopy.h"
 #include "TSynEdit.h"
 
 #include <algorithm>
@@ -147,6 +148,33 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.documentReset();
     caretToStart(edit_);
+}
+
+void TSynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
+    ChangeSilencer silence(edit_);
+    std::optional<UndoCollectionOff> undoOff(std::in_place, edit_);
+    std::optional<ModificationEventsOff> eventsOff(std::in_place, edit_);
+    edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    edit_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
+                        static_cast<unsigned long>(copy.textSize() + 1));
+    auto finish = [&] {
+        eventsOff.reset();
+        undoOff.reset();
+        edit_.documentReset();
+        caretToStart(edit_);
+    };
+    try {
+        copy.readText([&](const char* data, std::size_t size) {
+            edit_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size),
+                                data);
+        });
+    } catch (...) {
+        noLines_ = edit_.bufferLength() == 0;
+        finish();
+        throw;
+    }
+    noLines_ = !copy.hasLines();
+    finish();
 }
 
 void TSynEditLines::SaveToFile(const std::string& path) {

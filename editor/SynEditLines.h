@@ -10,6 +10,9 @@
 #include <string_view>
 
 class TSynEdit;
+namespace torvane {
+class FoundRecoveryCopy;
+}
 
 class TSynEditLines {
 public:
@@ -36,6 +39,11 @@ public:
     // blanks, changed lines or bookmarks of the document before. Drops the undo history,
     // caret to (1, 1), no change event.
     void LoadFromFile(const std::string& path);
+
+    // Replaces the document by a recovery copy's text, byte for byte (no line end is
+    // converted). Drops the undo history, caret to (1, 1), no change event. A copy that
+    // cannot be read raises EReadError after the text was replaced, as LoadFromFile does.
+    void LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy);
 
     // Writes every line followed by LF through an AtomicFile (replaced by a rename, or
     // written in place with a kept copy where a rename would lose links or attributes),

@@ -1,0 +1,222 @@
+#include "RecoveryWatch.h"
+
+#include "TSynEdit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The watcher writeRecoveryCopyNow() uses: the program's one window's.
+RecoveryWatch* g_current = nullptr;
+
+} // namespace
+
+RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::function<std::string()> fileName,
+                             std::string folder)
+    : edit_(edit), fileName_(std::move(fileName)), copy_(std::move(folder)) {
+    pauseTimer_.setSingleShot(true);
+    connect(&pauseTimer_, &QTimer::timeout, this, &RecoveryWatch::consider);
+    connect(&edit_, &TSynEdit::OnChange, this, &RecoveryWatch::edited);
+    g_current = this;
+}
+
+RecoveryWatch::~RecoveryWatch() {
+    if (writer_.joinable())
+        writer_.join();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+void RecoveryWatch::setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval) {
+    pause_ = pause;
+    interval_ = interval;
+}
+
+void RecoveryWatch::setUnsaved(bool unsaved) {
+    if (unsaved == unsaved_)
+        return;
+    unsaved_ = unsaved;
+    ++generation_;
+    snapshot_.reset();
+    if (unsaved) {
+        pauseTimer_.start(pause_);
+    } else {
+        pauseTimer_.stop();
+        room_ = std::string();
+        copied_ = generation_;
+        copy_.remove(); // a write under way is dropped
+    }
+}
+
+void RecoveryWatch::edited() {
+    ++generation_;
+    // The timer is not started again per key (that costs more than the rest of this);
+    // when it fires too soon after the last edit, it waits on for the rest of the pause.
+    lastEdit_ = std::chrono::steady_clock::now();
+    if (unsaved_ && !pauseTimer_.isActive())
+        pauseTimer_.start(pause_);
+}
+
+void RecoveryWatch::consider() {
+    if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
+        return; // the thread, when running, calls again when done
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = std::max(lastEdit_ + pause_, lastStart_ + interval_) - now;
+    if (wait > std::chrono::steady_clock::duration::zero()) {
+        pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
+                          std::chrono::milliseconds(1));
+        return;
+    }
+    std::vector<std::pair<long, long>> ranges = textRanges();
+    std::size_t size = 0;
+    for (auto [from, to] : ranges)
+        size += static_cast<std::size_t>(to - from);
+    if (room_.size() < size) {
+        // Room for what typing may add meanwhile, so that it need not be made again.
+        const std::size_t wanted = size + size / 64 + 4096;
+        room_ = std::string();
+        runOnWriter(
+            [this, wanted] {
+                std::string room;
+                try {
+                    room.resize(wanted); // touches every page, here rather than on the GUI thread
+                } catch (const std::bad_alloc&) {
+                    std::fprintf(stderr, "torvane: not enough memory for a recovery copy\n");
+                    room = std::string();
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, room = std::move(room)]() mutable { room_ = std::move(room); },
+                    Qt::QueuedConnection);
+            },
+            &RecoveryWatch::roomReady);
+        return;
+    }
+    Snapshot shot;
+    shot.ticket = copy_.ticket();
+    shot.generation = generation_;
+    shot.fileName = fileName_();
+    shot.hasLines = !edit_.Lines().noLines();
+    shot.ranges = std::move(ranges);
+    shot.text = std::move(room_);
+    room_ = std::string();
+    snapshot_ = std::move(shot);
+    lastStart_ = std::chrono::steady_clock::now();
+    takePiece();
+}
+
+void RecoveryWatch::roomReady() {
+    writing_ = false;
+    if (writer_.joinable())
+        writer_.join();
+    if (room_.empty())
+        return; // no memory for it: tried again after the next edit
+    consider();
+}
+
+void RecoveryWatch::runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)()) {
+    writing_ = true;
+    if (writer_.joinable())
+        writer_.join();
+    writer_ = std::thread([this, work = std::move(work), done] {
+        work();
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    });
+}
+
+void RecoveryWatch::takePiece() {
+    if (!snapshot_ || snapshot_->generation != generation_) {
+        if (snapshot_)
+            room_ = std::move(snapshot_->text); // kept for the next try
+        snapshot_.reset();                      // edited meanwhile: the pause timer runs again
+        return;
+    }
+    Snapshot& shot = *snapshot_;
+    long budget = kPieceSize;
+    while (budget > 0 && shot.range < shot.ranges.size()) {
+        auto [from, to] = shot.ranges[shot.range];
+        long start = from + shot.at;
+        long length = std::min(budget, to - start);
+        const char* bytes = reinterpret_cast<const char*>(edit_.SendScintilla(
+            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+        std::memcpy(shot.text.data() + shot.size, bytes, static_cast<std::size_t>(length));
+        shot.size += static_cast<std::size_t>(length);
+        budget -= length;
+        shot.at += length;
+        if (start + length == to) {
+            ++shot.range;
+            shot.at = 0;
+        }
+    }
+    if (shot.range < shot.ranges.size()) {
+        QTimer::singleShot(0, this, &RecoveryWatch::takePiece);
+        return;
+    }
+    copied_ = shot.generation;
+    runOnWriter(
+        [this, shot = std::move(*snapshot_)] {
+            copy_.write(shot.ticket, shot.fileName, shot.hasLines,
+                        {std::string_view(shot.text.data(), shot.size)});
+        },
+        &RecoveryWatch::writerDone);
+    snapshot_.reset();
+}
+
+void RecoveryWatch::writerDone() {
+    writing_ = false;
+    if (writer_.joinable())
+        writer_.join();
+    emit written();
+    consider(); // edits made while it was written
+}
+
+std::vector<std::pair<long, long>> RecoveryWatch::textRanges() const {
+    edit_.followEdits();
+    const long length = edit_.bufferLength();
+    const long gap = edit_.SendScintilla(Sci::SCI_GETGAPPOSITION);
+    std::vector<std::pair<long, long>> ranges;
+    auto add = [&](long from, long to) {
+        if (from < gap && gap < to) {
+            ranges.emplace_back(from, gap);
+            from = gap;
+        }
+        if (from < to)
+            ranges.emplace_back(from, to);
+    };
+    long at = 0;
+    for (auto [heldFrom, heldTo] : edit_.trailingBlanks().heldRanges()) {
+        add(at, heldFrom);
+        at = heldTo;
+    }
+    add(at, length);
+    return ranges;
+}
+
+bool RecoveryWatch::writeNow() noexcept {
+    if (!unsaved_)
+        return true;
+    try {
+        snapshot_.reset();
+        std::vector<std::string_view> pieces;
+        for (auto [from, to] : textRanges())
+            pieces.emplace_back(
+                reinterpret_cast<const char*>(edit_.SendScintilla(
+                    Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                static_cast<std::size_t>(to - from));
+        const std::uint64_t generation = generation_;
+        if (!copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces))
+            return false;
+        copied_ = generation;
+        emit written();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool writeRecoveryCopyNow() noexcept {
+    return g_current ? g_current->writeNow() : true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Keeps the program's recovery copy (RecoveryCopy) in step with the document while it has
+// unsaved changes, so that a crash, a kill or a logout loses at most the last seconds of
+// typing.
+//
+// Once typing pauses (kPause after the last edit), and never sooner than kInterval after
+// the last copy began, a thread of its own first makes room for the text (touching fresh
+// memory costs the system more than copying into it: about 5 ms a megabyte here, and at
+// times 100 ms for one), then the text is copied from the editor into that room in
+// pieces, one piece per turn of the event loop, so that no turn blocks for long even at
+// 100 MB; an edit in between starts the copying over. The thread then writes the copy.
+// writeNow() writes at once, on the calling (GUI) thread, straight from the editor's
+// buffer.
+
+#include "RecoveryCopy.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TSynEdit;
+
+class RecoveryWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kPause{1000};
+    static constexpr std::chrono::milliseconds kInterval{3000};
+    // Bytes taken from the editor per turn of the event loop.
+    static constexpr long kPieceSize = 1L << 20;
+
+    // Watches `edit`; `fileName` gives the document's file name (empty while untitled).
+    // `folder` holds the copy (empty: the user's cache folder).
+    RecoveryWatch(TSynEdit& edit, std::function<std::string()> fileName, std::string folder = {});
+    // Waits for a copy being written; leaves the copy on disk.
+    ~RecoveryWatch() override;
+
+    // The document has unsaved changes, or none (it was saved, replaced by New or Open, or
+    // closed without saving): then the copy is removed.
+    void setUnsaved(bool unsaved);
+
+    // Writes the copy at once, on this thread, without copying the text first (the
+    // buffer is written as it is). For a signal that ends the program and for running
+    // out of memory. True when written, or when there is nothing unsaved to write.
+    bool writeNow() noexcept;
+
+    const torvane::RecoveryCopy& copy() const { return copy_; }
+
+    // Other timings, for tests and benchmarks.
+    void setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval);
+
+signals:
+    // A copy was written (by the writer thread or by writeNow).
+    void written();
+
+private:
+    struct Snapshot {
+        std::uint64_t ticket = 0;
+        std::uint64_t generation = 0;
+        std::string fileName;
+        bool hasLines = false;
+        std::vector<std::pair<long, long>> ranges; // what to take, in text order
+        std::size_t range = 0;                     // the range being taken
+        long at = 0;                               // and the position in it
+        std::size_t size = 0;                      // bytes taken so far
+        std::string text;                          // the room made ready, filled from its start
+    };
+
+    void edited();
+    // Starts a snapshot if one is due (the text changed since the last copy, no write
+    // running, the interval passed).
+    void consider();
+    void takePiece();
+    void writerDone();
+    // Starts the thread: `work`, then `done` back on this thread.
+    void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
+    void roomReady();
+    // Ranges of the editor's buffer that make up the text (held blanks left out), cut at
+    // the buffer's gap so that reading them moves no bytes.
+    std::vector<std::pair<long, long>> textRanges() const;
+
+    TSynEdit& edit_;
+    std::function<std::string()> fileName_;
+    torvane::RecoveryCopy copy_;
+    std::chrono::milliseconds pause_ = kPause;
+    std::chrono::milliseconds interval_ = kInterval;
+    QTimer pauseTimer_;
+    bool unsaved_ = false;
+    std::uint64_t generation_ = 0; // counts edits
+    std::uint64_t copied_ = 0;     // the generation of the last copy taken
+    std::optional<Snapshot> snapshot_;
+    std::thread writer_;
+    bool writing_ = false; // the thread runs (making room or writing)
+    std::string room_;     // made ready by the thread, for the next copy
+    std::chrono::steady_clock::time_point lastStart_{}; // of the last copy
+    std::chrono::steady_clock::time_point lastEdit_{};
+};
+
+// Writes the recovery copy of the program's window now (RecoveryWatch::writeNow); true
+// when written or when there is nothing to write. For the paths that end the program.
+bool writeRecoveryCopyNow() noexcept;

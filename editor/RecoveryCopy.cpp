@@ -1,0 +1,218 @@
+#include "RecoveryCopy.h"
+
+#include "CacheFiles.h"
+#include "Errors.h"
+#include "FileHelpers.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvane {
+namespace {
+
+const char* const kMagic = "Torvane recovery copy 1\n";
+const char* const kLockSuffix = ".lock";
+// Everything before the text: the magic line and a name of at most PATH_MAX bytes.
+constexpr std::size_t kHeadLimit = 4096 + 256;
+constexpr std::size_t kPieceSize = 1 << 20;
+
+std::string prefix() {
+    return "recovery-" + std::to_string(::getpid()) + "-";
+}
+
+std::string header(const std::string& fileName, bool hasLines, std::uint64_t textSize) {
+    std::string head = kMagic + cachefiles::field("name", fileName) +
+                       cachefiles::field("lines", hasLines ? "1" : "0");
+    return head + "text " + std::to_string(textSize) + "\n";
+}
+
+} // namespace
+
+RecoveryCopy::RecoveryCopy(std::string folder) : folder_(std::move(folder)) {}
+
+RecoveryCopy::~RecoveryCopy() {
+    if (lockFd_ < 0)
+        return;
+    if (!present_)
+        ::unlink(lockPath_.c_str());
+    ::close(lockFd_);
+}
+
+bool RecoveryCopy::ensureName() {
+    if (lockFd_ >= 0)
+        return true;
+    if (folder_.empty())
+        folder_ = files::cacheFolder();
+    lockFd_ = cachefiles::createLocked(folder_, prefix(), kLockSuffix, {}, lockPath_);
+    if (lockFd_ < 0)
+        return false;
+    path_ = lockPath_.substr(0, lockPath_.size() - std::string_view(kLockSuffix).size());
+    return true;
+}
+
+bool RecoveryCopy::write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
+                         const std::vector<std::string_view>& pieces) {
+    std::string folder, target;
+    {
+        std::lock_guard lock(mutex_);
+        if (ticket <= onDisk_)
+            return false;
+        if (!ensureName())
+            return false;
+        folder = folder_;
+        target = path_;
+    }
+    std::uint64_t size = 0;
+    for (std::string_view piece : pieces)
+        size += piece.size();
+    // Unnamed until complete: a kill while writing leaves nothing behind.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    bool unnamed = fd >= 0;
+    std::string temp = target + ".tmpXXXXXX";
+    if (!unnamed && (fd = files::createFrom(temp)) < 0)
+        return false;
+    std::string head = header(fileName, hasLines, size);
+    int error = files::writeAll(fd, head.data(), head.size());
+    for (std::size_t i = 0; i < pieces.size() && !error; ++i)
+        error = files::writeAll(fd, pieces[i].data(), pieces[i].size());
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    bool written = false;
+    if (!error) {
+        std::lock_guard lock(mutex_);
+        if (ticket > onDisk_) {
+            if (unnamed) {
+                error = EEXIST;
+                for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+                    temp = files::randomName(target + ".tmpXXXXXX");
+                    error = files::linkUnnamed(fd, temp);
+                }
+                unnamed = error != 0;
+            }
+            if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
+                error = errno;
+            if (!error) {
+                onDisk_ = ticket;
+                present_ = true;
+                written = true;
+                files::syncFolder(folder);
+            }
+        }
+    }
+    if (!written && !unnamed)
+        ::unlink(temp.c_str());
+    ::close(fd);
+    errno = error;
+    return written;
+}
+
+void RecoveryCopy::remove() {
+    std::lock_guard lock(mutex_);
+    onDisk_ = tickets_.load();
+    if (present_)
+        ::unlink(path_.c_str());
+    present_ = false;
+}
+
+std::string RecoveryCopy::path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+std::vector<FoundRecoveryCopy> FoundRecoveryCopy::find(std::string folder) {
+    if (folder.empty())
+        folder = files::cacheFolder();
+    std::vector<FoundRecoveryCopy> found;
+    for (const std::string& lockPath : cachefiles::entries(folder, "recovery-", kLockSuffix)) {
+        int fd = cachefiles::claim(lockPath);
+        if (fd < 0)
+            continue; // its program is running
+        FoundRecoveryCopy copy;
+        copy.lockPath_ = lockPath;
+        copy.lockFd_ = fd;
+        copy.path_ = lockPath.substr(0, lockPath.size() - std::string_view(kLockSuffix).size());
+        // A kill between linking and renaming a new copy leaves its temporary name.
+        for (const std::string& temp :
+             cachefiles::entries(folder, files::nameOf(copy.path_) + ".tmp", ""))
+            ::unlink(temp.c_str());
+        if (copy.readHeader()) {
+            found.push_back(std::move(copy));
+        } else {
+            copy.remove(); // no copy (its program never wrote one, or removed it) or a damaged one
+        }
+    }
+    return found;
+}
+
+bool FoundRecoveryCopy::readHeader() {
+    auto head = cachefiles::readHead(path_, kHeadLimit);
+    if (!head || !std::string_view(*head).starts_with(kMagic))
+        return false;
+    cachefiles::FieldReader reader(*head, std::string_view(kMagic).size());
+    auto name = reader.next("name");
+    if (!name)
+        return false;
+    auto lines = reader.next("lines");
+    if (!lines || (*lines != "0" && *lines != "1"))
+        return false;
+    hasLines_ = *lines == "1";
+    auto size = reader.nextLength("text");
+    struct stat st {};
+    if (!size || ::stat(path_.c_str(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) != reader.position() + *size)
+        return false;
+    fileName_ = std::move(*name);
+    textOffset_ = reader.position();
+    textSize_ = *size;
+    return true;
+}
+
+FoundRecoveryCopy::FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept
+    : path_(std::move(other.path_)), lockPath_(std::move(other.lockPath_)), lockFd_(other.lockFd_),
+      fileName_(std::move(other.fileName_)), hasLines_(other.hasLines_),
+      textOffset_(other.textOffset_), textSize_(other.textSize_) {
+    other.lockFd_ = -1;
+}
+
+FoundRecoveryCopy::~FoundRecoveryCopy() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+void FoundRecoveryCopy::readText(
+    const std::function<void(const char*, std::size_t)>& append) const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EReadError(errno);
+    std::vector<char> piece(kPieceSize);
+    std::uint64_t left = textSize_;
+    off_t at = static_cast<off_t>(textOffset_);
+    while (left > 0) {
+        ssize_t n = ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), left), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : 0;
+            ::close(fd);
+            throw EReadError(error);
+        }
+        try {
+            append(piece.data(), static_cast<std::size_t>(n));
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        at += n;
+        left -= static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+}
+
+void FoundRecoveryCopy::remove() {
+    ::unlink(path_.c_str());
+    ::unlink(lockPath_.c_str());
+}
+
+} // namespace torvane

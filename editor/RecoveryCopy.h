@@ -1,0 +1,105 @@
+#pragma once
+// Recovery copies: the text of a document with unsaved changes, kept in the user's cache
+// folder so that a crash, a kill or a logout does not lose it.
+//
+// Each running program keeps at most one copy, "recovery-<pid>-<random>", and holds the
+// lock of its companion "….lock" file for as long as it lives (CacheFiles), so a copy
+// whose lock is free belongs to a program that is gone, and two programs never take each
+// other's copies. A copy is replaced atomically (an unnamed file, synced, linked in and
+// renamed over the old one), mode 0600. Plain C++: the editor side (RecoveryWatch)
+// decides when to write.
+//
+// Layout: the line "Torvane recovery copy 1", then the fields (CacheFiles) "name" (the
+// document's file name as bytes; empty while untitled), "lines" ("1" when the document
+// has lines, "0" for none at all) and "text" (the document's bytes, lines joined by LF,
+// no LF after the last), and nothing after the text.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// This program's copy. write() may run on another thread than the rest.
+class RecoveryCopy {
+public:
+    // `folder`: where copies live; empty for the cache folder (created on first write).
+    explicit RecoveryCopy(std::string folder = {});
+    // Leaves a copy in place (a program that ends without removing it has lost work);
+    // without one, the lock file goes too.
+    ~RecoveryCopy();
+    RecoveryCopy(const RecoveryCopy&) = delete;
+    RecoveryCopy& operator=(const RecoveryCopy&) = delete;
+
+    // A number for the next write, taken when its text is taken: a write whose ticket is
+    // older than the copy on disk, or than the last remove(), is dropped.
+    std::uint64_t ticket() { return ++tickets_; }
+
+    // Replaces the copy by `fileName`, `hasLines` and the text made of `pieces` in order.
+    // True when written; false when dropped (see ticket) or when the system refused (errno
+    // then holds the reason; nothing is left behind).
+    bool write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
+               const std::vector<std::string_view>& pieces);
+
+    // Removes the copy (the document was saved, replaced or closed without saving).
+    void remove();
+
+    // Where the copy is (empty before the first write).
+    std::string path() const;
+
+private:
+    // Makes the lock file and with it the copy's name; false on failure.
+    bool ensureName();
+
+    std::string folder_;
+    std::atomic<std::uint64_t> tickets_{0};
+    mutable std::mutex mutex_; // guards what follows
+    std::uint64_t onDisk_ = 0; // newest ticket written or removed
+    int lockFd_ = -1;
+    std::string lockPath_;
+    std::string path_;
+    bool present_ = false; // a copy is on disk
+};
+
+// A copy left by a program that is gone, claimed (its lock held) while this object lives.
+class FoundRecoveryCopy {
+public:
+    // Every such copy in `folder` (empty: the cache folder), oldest name first. Leftovers
+    // without a readable copy are removed.
+    static std::vector<FoundRecoveryCopy> find(std::string folder = {});
+
+    FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept;
+    FoundRecoveryCopy& operator=(FoundRecoveryCopy&&) = delete;
+    ~FoundRecoveryCopy();
+
+    const std::string& fileName() const { return fileName_; }
+    bool hasLines() const { return hasLines_; }
+    std::uint64_t textSize() const { return textSize_; }
+    const std::string& path() const { return path_; }
+
+    // Hands the text to `append` piece by piece. Raises EReadError when it cannot be read.
+    void readText(const std::function<void(const char*, std::size_t)>& append) const;
+
+    // Removes the copy and its lock file.
+    void remove();
+
+private:
+    FoundRecoveryCopy() = default;
+    // Reads the name, the line flag and where the text is; false for a damaged copy.
+    bool readHeader();
+
+    std::string path_;
+    std::string lockPath_;
+    int lockFd_ = -1;
+    std::string fileName_;
+    bool hasLines_ = false;
+    std::uint64_t textOffset_ = 0;
+    std::uint64_t textSize_ = 0;
+};
+
+} // namespace torvane

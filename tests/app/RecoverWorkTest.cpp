@@ -1,0 +1,148 @@
+// What the window offers at start from runs that ended badly: the boxes' words, and the
+// recovered document opened as it was (bytes, file name, unsaved) or the copy discarded.
+
+#include "AtomicFile.h"
+#include "FileHelpers.h"
+#include "RecoveryCopy.h"
+#include "RecoveryWatch.h"
+#include "SaveJournal.h"
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Checks the box's title and text, then presses the button with the caption `button`.
+ModalDriver::Step answer(const QString& title, const QString& text, const QString& button) {
+    return [=](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle().toStdString(), title.toStdString());
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text().toStdString(), text.toStdString());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button) {
+                if (b == static_cast<QAbstractButton*>(box->defaultButton()))
+                    QTest::keyClick(box, Qt::Key_Return); // the default takes Enter
+                else
+                    b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << button.toStdString();
+    };
+}
+
+class RecoverWorkTest : public WindowTest {
+protected:
+    std::string cache() const { return path(".cache") + "/torvane"; }
+    // A copy left by a program that is gone.
+    void leaveCopy(const std::string& fileName, const std::string& text) {
+        QDir().mkpath(QString::fromStdString(cache()));
+        torvane::RecoveryCopy copy(cache());
+        ASSERT_TRUE(copy.write(copy.ticket(), fileName, true, {text}));
+    }
+    QStringList cacheFiles() const {
+        return QDir(QString::fromStdString(cache())).entryList(QDir::Files);
+    }
+};
+
+} // namespace
+
+// Recover opens the text byte for byte (CR, NUL and invalid UTF-8 kept), with its file
+// name, unsaved; the window's own copy replaces the one recovered.
+TEST_F(RecoverWorkTest, RecoverOpensTheTextAsItWas) {
+    const struct {
+        std::string fileName;
+        const char* question;
+        const char* panel;
+    } cases[] = {
+        {"", "Recover unsaved changes to untitled file?", "untitled file"},
+        {"/srv/site/index.php", "Recover unsaved changes to \"/srv/site/index.php\"?", "index.php"},
+    };
+    const std::string text("<?php\r\necho 1;\n\xff\xfe", 17);
+    for (const auto& c : cases) {
+        newWindow();
+        leaveCopy(c.fileName, text + std::string(1, '\0') + "end");
+        ModalDriver driver;
+        driver.then(answer("Recover", c.question, "Recover"));
+        withDialogs(driver, [&] { form->recoverWork(); });
+        EXPECT_EQ(form->editWindow->Text(), text + std::string(1, '\0') + "end\n") << c.panel;
+        EXPECT_EQ(form->CurrentFileName(), c.fileName);
+        EXPECT_EQ(panel(1), c.panel);
+        EXPECT_EQ(caption(), "Torvane *");
+        EXPECT_FALSE(form->FileSaved());
+        // One copy left: the window's own, of the same text.
+        ASSERT_EQ(cacheFiles().filter(QStringLiteral(".lock")).size(), 1)
+            << cacheFiles().join(' ').toStdString();
+        EXPECT_TRUE(cacheFiles().contains(
+            QString::fromStdString(torvane::files::nameOf(form->recovery().copy().path()))));
+        // New, changes given up: the window's copy goes too.
+        ModalDriver prompt;
+        prompt.then(ModalDriver::press(QMessageBox::No));
+        withDialogs(prompt, [&] { trigger("mnuNew"); });
+        EXPECT_TRUE(cacheFiles()
+                        .filter(QStringLiteral("recovery-"))
+                        .filter(QRegularExpression(QStringLiteral("[^k]$")))
+                        .isEmpty())
+            << cacheFiles().join(' ').toStdString();
+    }
+}
+
+// Discard removes the copy; the document stays empty and saved.
+TEST_F(RecoverWorkTest, DiscardRemovesTheCopy) {
+    leaveCopy("/srv/a.php", "text");
+    ModalDriver driver;
+    driver.then(answer("Recover", "Recover unsaved changes to \"/srv/a.php\"?", "Discard"));
+    withDialogs(driver, [&] { form->recoverWork(); });
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(caption(), "Torvane");
+    EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(' ').toStdString();
+}
+
+// An in-place save killed part-way is named with its kept copy; Restore puts the old
+// bytes back, Keep File leaves the file and the copy as they are.
+TEST_F(RecoverWorkTest, InterruptedSaveIsOfferedForRestoring) {
+    for (const char* button : {"Restore", "Keep File"}) {
+        const std::string a = path("a.php"), b = path("b.php");
+        writeFile(a, "old content\n");
+        ::unlink(b.c_str());
+        ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            torvane::AtomicFile file(a);
+            file.write("new", 3);
+            ::raise(SIGKILL);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(readFile(a), "new");
+        std::string kept;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Hidden | QDir::Files))
+            if (name.startsWith(QStringLiteral(".a.php~")))
+                kept = path(name.toStdString().c_str());
+        ASSERT_FALSE(kept.empty());
+        ModalDriver driver;
+        driver.then(answer("Interrupted save",
+                           "Saving \"" + QString::fromStdString(a) +
+                               "\" was interrupted, so the file may hold only part of its "
+                               "content.\nIts content from before that save is kept in \"" +
+                               QString::fromStdString(kept) +
+                               "\".\n\nRestore the file from that copy?",
+                           QString::fromLatin1(button)));
+        withDialogs(driver, [&] { form->recoverWork(); });
+        const bool restore = std::string(button) == "Restore";
+        EXPECT_EQ(readFile(b), restore ? "old content\n" : "new") << button;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(kept)), !restore) << button;
+        EXPECT_TRUE(torvane::InterruptedSave::find().empty()) << button << ": asked again";
+        ::unlink(kept.c_str());
+    }
+}

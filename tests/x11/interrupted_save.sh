@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# A save that a kill cuts short while it writes a file in place (the file has a second
+# hard link) is found at the next start: the real program under Xvfb, killed with
+# SIGKILL after 1 MB of the new content (TORVANE_TEST_KILL_AFTER), is started again;
+# Restore puts the old bytes back into the file (both links), the kept copy and the
+# journal go, and the unsaved changes are offered from the recovery copy after it.
+# Keep File leaves the file as it is and the copy where the box named it.
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/session.sh"
+export XDG_CACHE_HOME="$work/cache"
+cache="$XDG_CACHE_HOME/torvane"
+
+copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
+journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
+kept_copies() { find "$work/site" -maxdepth 1 -name '.big.php~*' | sort; }
+
+# Opens $1 through the Open dialog; waits until the dialog is gone.
+open_file() {
+    focus_window "$main" || fail "the main window does not take the focus before Ctrl+O"
+    xdotool key --clearmodifiers ctrl+o
+    local dialog
+    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
+    wait_focus "$dialog" || fail "the Open dialog does not take the focus"
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    wait_gone "$dialog" || fail "Open dialog did not close"
+    wait_focus "$main" || fail "the keyboard is not back in the main window after Open"
+}
+
+# Waits for the box whose name matches $1 to take the focus, answers it with the keys
+# $2... and waits until it is gone.
+answer() {
+    local box
+    box=$(wait_window "$1") || fail "no box '$1'"
+    wait_focus "$box" || fail "the box '$1' does not take the focus"
+    shift
+    xdotool key "$@"
+    wait_gone "$box" || fail "the box stays open after $*"
+}
+
+# Opens big.php, types at its end, waits for the recovery copy, saves with Ctrl+S and
+# expects the program to be killed part-way.
+save_killed() {
+    TORVANE_TEST_KILL_AFTER=1000000 start_program "$program"
+    local main
+    main=$(wait_window '^Torvane$') || fail "main window did not appear"
+    wait_focus "$main" || fail "the main window does not take the focus"
+    open_file "$work/site/big.php"
+    xdotool key ctrl+End
+    xdotool type --delay 20 'NEW'
+    for _ in $(seq 300); do [ -n "$(copies)" ] && break; sleep 0.1; done
+    [ -n "$(copies)" ] || fail "no recovery copy before the save"
+    xdotool key --clearmodifiers ctrl+s
+    local status=0
+    for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" -eq 137 ] || fail "the save was not killed (status $status)"
+    cmp -s "$work/old.php" "$work/site/big.php" && fail "the kill left the file whole"
+    [ "$(journals | wc -l)" -eq 1 ] || fail "journals after the kill: $(journals)"
+    [ "$(kept_copies | wc -l)" -eq 1 ] || fail "kept copies after the kill: $(kept_copies)"
+    cmp -s "$work/old.php" "$(kept_copies)" || fail "the kept copy is not the old content"
+}
+
+start_display
+mkdir -p "$work/site"
+# About 3 MB in short lines, with a second hard link: the save writes in place.
+seq 1 400000 | sed 's/^/<?php echo /' >"$work/old.php"
+cp "$work/old.php" "$work/site/big.php"
+ln "$work/site/big.php" "$work/link.php"
+
+# Restore: the old bytes are back, in both names; then the unsaved changes are recovered
+# and saved whole.
+save_killed
+TORVANE_TEST_KILL_AFTER= start_program "$program"
+answer '^Interrupted save$' Return
+recover=$(wait_window '^Recover$') || fail "no recovery box after the restore"
+cmp "$work/old.php" "$work/site/big.php" || fail "Restore did not put the old bytes back"
+cmp "$work/old.php" "$work/link.php" || fail "the second link does not hold the old bytes"
+[ "$(stat -c %h "$work/site/big.php")" -eq 2 ] || fail "the file lost its second link"
+[ -z "$(journals)" ] || fail "the journal stayed: $(journals)"
+[ -z "$(kept_copies)" ] || fail "the kept copy stayed: $(kept_copies)"
+answer '^Recover$' Return
+main=$(wait_window '^Torvane') || fail "main window did not appear"
+wait_focus "$main" || fail "the main window does not take the focus"
+wait_name "$main" "Torvane *" || fail "caption is '$(window_name "$main")' after Recover"
+xdotool key --clearmodifiers ctrl+s
+{ head -c -1 "$work/old.php"; printf 'NEW\n'; } >"$work/new.php"
+for _ in $(seq 300); do cmp -s "$work/new.php" "$work/link.php" && break; sleep 0.1; done
+cmp "$work/new.php" "$work/link.php" || fail "the save after Recover did not write the new text"
+wait_name "$main" "Torvane" || fail "caption after the save is '$(window_name "$main")'"
+close_program
+
+# Keep File: the file stays as the kill left it, the kept copy stays, the journal goes,
+# and the question is not asked again.
+cp "$work/old.php" "$work/site/big.php"
+save_killed
+kept=$(kept_copies)
+cut_short=$(md5sum <"$work/site/big.php")
+TORVANE_TEST_KILL_AFTER= start_program "$program"
+answer '^Interrupted save$' Tab space
+wait_window '^Recover$' >/dev/null || fail "no recovery box after Keep File"
+[ "$(md5sum <"$work/site/big.php")" = "$cut_short" ] || fail "Keep File changed the file"
+cmp "$work/old.php" "$kept" || fail "Keep File did not keep the copy"
+[ -z "$(journals)" ] || fail "the journal stayed after Keep File"
+answer '^Recover$' Tab space
+main=$(wait_window '^Torvane$') || fail "main window did not appear"
+close_program
+start_program "$program"
+main=$(wait_window '^Torvane$') || fail "main window did not appear"
+wait_focus "$main" || fail "a box took the focus at the third start"
+xdotool type --delay 20 'x'
+wait_name "$main" "Torvane *" || fail "a box took the keys at the third start"
+xdotool key --clearmodifiers alt+F4
+answer '^Save changes\?$' n
+wait_exit
+echo "interrupted save: killed after 1 MB, restored byte for byte through both links, Keep File"
