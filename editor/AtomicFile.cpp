@@ -135,6 +135,22 @@ int writeAt(int fd, const char* data, std::size_t size, off_t offset) {
     return 0;
 }
 
+// Reads all of `from` into `bytes`; errno value on failure, else 0.
+int readContent(int from, std::string& bytes) {
+    std::vector<char> buf(kCopyPieceSize);
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        bytes.append(buf.data(), static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
 // Copies all of `from` over the start of `to`; errno value on failure, else 0.
 int copyContent(int from, int to) {
     std::vector<char> buf(kCopyPieceSize);
@@ -171,8 +187,8 @@ bool isMountRoot(const std::string& path) {
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string path)
-    : path_(std::move(path)), signals_(std::make_unique<SaveSignalGuard>()) {
+AtomicFile::AtomicFile(std::string path, OldCopy oldCopy)
+    : path_(std::move(path)), oldCopy_(oldCopy), signals_(std::make_unique<SaveSignalGuard>()) {
     try {
         if (path_.empty())
             throw EFCreateError(path_, ENOENT);
@@ -250,6 +266,14 @@ void AtomicFile::startInPlace() {
 
     // From the copy until the end, a signal waits: the file is never left half written.
     signals_->holdSignals(true);
+    if (oldCopy_ == OldCopy::InMemory) {
+        if (int error = readContent(oldFd_, oldContent_))
+            throw EWriteError(error);
+        if (::ftruncate(fd_, 0) != 0)
+            throw EFCreateError(path_, errno);
+        touched_ = true;
+        return;
+    }
     std::string name = hiddenPattern(target_, "~");
     backupFd_ = createFrom(name);
     if (backupFd_ < 0) {
@@ -285,14 +309,20 @@ void AtomicFile::failWrite(int errnum) {
     std::string note;
     std::string copy = backupPath_;
     if (touched_ && !putOldContentBack())
-        note = "; the old content is kept in \"" + copy + "\"";
+        note = oldCopy_ == OldCopy::InMemory ? "; the old content could not be put back"
+                                             : "; the old content is kept in \"" + copy + "\"";
     discard();
     throw EWriteError(errnum, note);
 }
 
 bool AtomicFile::putOldContentBack() noexcept {
     touched_ = false;
-    if (::ftruncate(fd_, 0) != 0 || copyContent(backupFd_, fd_) != 0 || ::fsync(fd_) != 0) {
+    auto copyBack = [this] {
+        return oldCopy_ == OldCopy::InMemory
+                   ? writeAt(fd_, oldContent_.data(), oldContent_.size(), 0)
+                   : copyContent(backupFd_, fd_);
+    };
+    if (::ftruncate(fd_, 0) != 0 || copyBack() != 0 || ::fsync(fd_) != 0) {
         backupPath_.clear(); // the copy stays where it is
         return false;
     }
@@ -383,14 +413,16 @@ void AtomicFile::discard() noexcept {
         ::unlink(backupPath_.c_str());
         backupPath_.clear();
     }
+    oldContent_.clear();
     if (signals_) {
         signals_->removeOnSignal({});
         signals_->holdSignals(false);
     }
 }
 
-void writeFileAtomically(const std::string& path, const std::string& data) {
-    AtomicFile file(path);
+void writeFileAtomically(const std::string& path, const std::string& data,
+                         AtomicFile::OldCopy oldCopy) {
+    AtomicFile file(path, oldCopy);
     file.write(data.data(), data.size());
     file.commit();
 }
