@@ -24,7 +24,7 @@ readelf -d "$prefix/bin/torvane" | grep -E 'R(UN)?PATH' | grep -F "$build" &&
 desktop="$prefix/share/applications/torvane.desktop"
 desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || true
 if grep -E 'error|warning' "$work/desktop.log"; then fail "desktop entry is not valid"; fi
-exec_name=$(sed -n 's/^Exec=//p' "$desktop")
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$exec_name" = torvane ] || fail "Exec is '$exec_name'"
 [ "$icon_name" = torvane ] || fail "Icon is '$icon_name'"
