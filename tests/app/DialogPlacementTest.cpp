@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 
 namespace {
 
-std::ostream& operator<<(std::ostream& out, const QRect& r) {
-    return out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
 }
 
 TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
@@ -44,8 +45,8 @@ TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
     };
     for (const Case& c : cases) {
         const QPoint at = placement::clearOf(c.frame, c.area, room);
-        EXPECT_EQ(at, c.expected) << c.what << ": frame " << c.frame << ", area " << c.area
-                                  << ", got " << at.x() << "," << at.y();
+        EXPECT_EQ(at, c.expected) << c.what << ": frame " << text(c.frame) << ", area "
+                                  << text(c.area) << ", got " << at.x() << "," << at.y();
         const QRect placed(at, c.frame.size());
         EXPECT_TRUE(room.contains(placed)) << c.what;
     }
