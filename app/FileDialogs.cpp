@@ -2,15 +2,10 @@
 
 #include "ModalRun.h"
 
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
 
 FileDialogSetup openDialogSetup() {
     return {
@@ -50,36 +45,6 @@ QStringList nameFilters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
-// Return in the name field while its completion list is open, with no entry of the list
-// chosen, goes to the field as if the list were not there: the dialog takes it as its
-// default button, so one Return opens or saves the typed path. (The list would otherwise
-// take the key just to close itself.) A chosen entry still goes into the field.
-class ReturnThroughCompletion : public QObject {
-public:
-    ReturnThroughCompletion(QLineEdit* field, QAbstractItemView* list)
-        : QObject(list), field_(field), list_(list) {
-        list->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !list_->isVisible())
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
-            list_->selectionModel()->hasSelection())
-            return false;
-        list_->hide();
-        QKeyEvent again(QEvent::KeyPress, key, static_cast<QKeyEvent*>(event)->modifiers());
-        QCoreApplication::sendEvent(field_, &again);
-        return true;
-    }
-
-private:
-    QLineEdit* field_;
-    QAbstractItemView* list_;
-};
-
 } // namespace
 
 TFileDialog::TFileDialog(QWidget* parent, FileDialogSetup setup)
@@ -94,9 +59,6 @@ TFileDialog::TFileDialog(QWidget* parent, FileDialogSetup setup)
     // Open takes any name: a name without extension that does not exist gets one below.
     d.setFileMode(QFileDialog::AnyFile);
     d.setNameFilters(nameFilters(setup_.filters));
-    if (auto* field = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        if (QCompleter* completer = field->completer())
-            new ReturnThroughCompletion(field, completer->popup());
 }
 
 TFileDialog::~TFileDialog() = default;

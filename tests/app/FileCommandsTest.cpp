@@ -4,9 +4,7 @@
 #include "FileDialogs.h"
 #include "WindowFixture.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -290,30 +288,4 @@ TEST_F(WindowTest, FileGivenAtStartThatCannotBeOpenedIsReportedAsOpenReportsIt) 
     EXPECT_THROW(form->openAtStart(path("folder.php")), torvane::EFOpenError);
     EXPECT_EQ(form->CurrentFileName(), "");
     EXPECT_EQ(caption(), "Torvane");
-}
-
-TEST_F(WindowTest, OneReturnInTheNameFieldOpensATypedPath) {
-    const std::string p = path("typed.php");
-    writeFile(p, "typed\n");
-    writeFile(path("typed2.php"), "other\n"); // a second completion keeps the list open
-    ModalDriver driver;
-    driver.then([&](QWidget* modal) {
-        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->setFocus();
-        QTest::keyClicks(name, QString::fromStdString(p)); // key by key: the list opens
-        QAbstractItemView* list = name->completer()->popup();
-        for (int i = 0; i < 100 && !list->isVisible(); ++i)
-            QTest::qWait(20);
-        EXPECT_TRUE(list->isVisible()) << "the completion list is open";
-        QTest::keyClick(list, Qt::Key_Return); // the list has the keyboard while open
-        EXPECT_FALSE(modal->isVisible()) << "one Return";
-        if (modal->isVisible()) { // so that the test ends either way
-            QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : name, Qt::Key_Return);
-            QTest::keyClick(name, Qt::Key_Return);
-        }
-    });
-    withDialogs(driver, [&] { trigger("mnuOpen"); });
-    EXPECT_EQ(text(), "typed\n");
-    EXPECT_EQ(form->CurrentFileName(), p);
 }
