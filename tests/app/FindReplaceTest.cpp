@@ -537,7 +537,9 @@ TEST_F(FindReplaceTest, TheDialogMovesOffTheMatchAndStaysWhereItIsPut) {
     // Over the match, then the same search again.
     QRect match = matchOnScreen(*form->editWindow);
     ASSERT_FALSE(match.isEmpty());
-    find->move(match.center() - find->rect().center());
+    // Through the window system, as a window manager moves it.
+    find->windowHandle()->setFramePosition(match.center() - find->rect().center());
+    QApplication::processEvents();
     ASSERT_TRUE(find->frameGeometry().intersects(match));
     trigger("mnuFind");
     EXPECT_EQ(press(find->findButton(), false), "sel 129+12");

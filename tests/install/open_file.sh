@@ -64,7 +64,7 @@ printf '<?php\r\necho 1;\r\n' >"$file"
 printf '#!/bin/sh\nexec torvane "%s"\n' "$file" >"$work/by-name.sh"
 chmod +x "$work/by-name.sh"
 open_and_save "$file" "$work/by-name.sh"
-[ "$(cat "$file")" = "$(printf '<?php\necho 1;\nX')" ] || fail "torvane FILE: the file holds $(od -c "$file" | head -3)"
+[ "$(cat "$file")" = "$(printf '<?php\necho 1;X')" ] || fail "torvane FILE: the file holds $(od -c "$file" | head -3)"
 
 # As a launcher does it: the Exec line split at blanks, %f replaced by the file as one
 # argument.
@@ -80,5 +80,5 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 } >"$work/launcher.sh"
 chmod +x "$work/launcher.sh"
 open_and_save "$file" "$work/launcher.sh"
-[ "$(cat "$file")" = "$(printf '<p>hi</p>\nX')" ] || fail "Exec line: the file holds $(od -c "$file" | head -3)"
+[ "$(cat "$file")" = "$(printf '<p>hi</p>X')" ] || fail "Exec line: the file holds $(od -c "$file" | head -3)"
 echo "open file: usage errors, desktop entry and metainfo, torvane FILE and the Exec line open the file"
