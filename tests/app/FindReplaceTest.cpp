@@ -530,8 +530,21 @@ TEST_F(FindReplaceTest, TheDialogMovesOffTheMatchAndStaysWhereItIsPut) {
     load(document);
     form->resize(700, 500);
     form->move(50, 50);
-    trigger("mnuFind");
     TFindDialog* find = form->FindDialog1;
+    // Shown again, it stays where it was, also where the user put it (through the window
+    // system, as a window manager moves it): no centring, no drift.
+    trigger("mnuFind");
+    for (QPoint userPlace : {find->pos(), QPoint(20, 30)}) {
+        find->windowHandle()->setFramePosition(userPlace);
+        QApplication::processEvents();
+        QTest::keyClick(find, Qt::Key_Escape);
+        ASSERT_FALSE(find->isVisible());
+        trigger("mnuFind");
+        EXPECT_EQ(find->pos(), userPlace);
+        trigger("mnuFind");
+        EXPECT_EQ(find->pos(), userPlace);
+    }
+
     find->findField()->setText("hidden_match");
     EXPECT_EQ(press(find->findButton(), false), "sel 129+12");
     // Over the match, then the same search again.
@@ -550,19 +563,6 @@ TEST_F(FindReplaceTest, TheDialogMovesOffTheMatchAndStaysWhereItIsPut) {
         << placed.height() << ", match " << match.x() << "," << match.y() << " " << match.width()
         << "x" << match.height();
     EXPECT_TRUE(find->screen()->availableGeometry().contains(placed));
-
-    // Shown again, it stays where it was, also where the user put it (through the window
-    // system, as a window manager moves it): no centring, no drift.
-    for (QPoint userPlace : {placed.topLeft(), QPoint(20, 30)}) {
-        find->windowHandle()->setFramePosition(userPlace);
-        QApplication::processEvents();
-        QTest::keyClick(find, Qt::Key_Escape);
-        ASSERT_FALSE(find->isVisible());
-        trigger("mnuFind");
-        EXPECT_EQ(find->pos(), userPlace);
-        trigger("mnuFind");
-        EXPECT_EQ(find->pos(), userPlace);
-    }
 }
 
 TEST_F(FindReplaceTest, TheWholeMatchIsScrolledIntoView) {

@@ -106,14 +106,22 @@ for _ in $(seq 50); do
     [ -n "$changed" ] && [ "${changed%%x*}" -gt 20 ] && break
 done
 read -r cw ch cx cy <<<"$(sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' <<<"$changed")"
-sel_colour=$(convert "$work/after.png" -crop "${cw}x${ch}+$((cx + win_x))+$((cy + win_y))" +repage \
-    -format %c histogram:info:- | sort -rn | head -n 1 | grep -o '#[0-9A-Fa-f]\{6\}')
-box=$(colour_box "$sel_colour" "$main")
-[ "$box" != none ] || fail "no selection of colour $sel_colour on the screen"
-read -r _ _ w line_h <<<"$box"
+# Of the most frequent colours there, the one that forms a box of one line and 8
+# characters: the selection's background.
+sel_colour=""
+for c in $(convert "$work/after.png" -crop "${cw}x${ch}+$((cx + win_x))+$((cy + win_y))" +repage \
+    -format %c histogram:info:- | sort -rn | head -n 4 | grep -o '#[0-9A-Fa-f]\{6\}'); do
+    box=$(colour_box "$c" "$main")
+    [ "$box" = none ] && continue
+    read -r _ _ w line_h <<<"$box"
+    if [ "$line_h" -ge 8 ] && [ "$line_h" -le 30 ] && [ "$w" -ge 36 ] && [ "$w" -le 130 ]; then
+        sel_colour=$c
+        break
+    fi
+done
+[ -n "$sel_colour" ] || fail "no selection found on the screen (changed: $changed)"
 # The caret and smoothed edges take a pixel or two off the selection's ends.
 char_w=$(((w + 4) / 8))
-[ "$char_w" -ge 5 ] && [ "$char_w" -le 16 ] || fail "the selection of 8 characters is $w pixels wide"
 # True when width $1 is that of $2 characters, give or take the ends.
 chars_wide() { [ "$1" -ge $(($2 * char_w - 4)) ] && [ "$1" -le $(($2 * char_w + 2)) ]; }
 echo "selection colour $sel_colour, character width $char_w, line height $line_h"
