@@ -80,6 +80,12 @@ QString TFileDialog::adjust(const QString& chosen, int filterIndex) const {
     return path;
 }
 
+void TFileDialog::remember(const std::string& path) {
+    const QFileInfo info(QFile::decodeName(path.c_str()));
+    lastFolder_ = info.absolutePath();
+    lastFile_ = info.fileName();
+}
+
 bool TFileDialog::Execute() {
     QFileDialog& d = *dialog_;
     d.setDirectory(lastFolder_);

@@ -34,6 +34,10 @@ public:
     // Runs the dialog modally; true when the user confirmed a file.
     bool Execute();
 
+    // Starts the next Execute() at `path` (bytes as the file system spells them), as if
+    // it had been chosen.
+    void remember(const std::string& path);
+
     // The confirmed path, adjusted; valid after Execute() returned true. Bytes as the
     // file system spells them.
     const std::string& FileName() const { return fileName_; }

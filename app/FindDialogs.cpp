@@ -1,5 +1,7 @@
 #include "FindDialogs.h"
 
+#include "DialogPlacement.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,10 +101,22 @@ TFindDialog::TFindDialog(QWidget* parent, bool replacing) : QDialog(parent) {
 void TFindDialog::Execute() {
     showFields();
     show();
+    // Shown once, centred; from now on the toolkit keeps the place the dialog has instead
+    // of centring it again at each showing, a little lower each time.
+    setAttribute(Qt::WA_Moved);
     raise();
     activateWindow();
     findEdit_->setFocus();
     findEdit_->selectAll();
+}
+
+void TFindDialog::keepClearOf(const QRect& area) {
+    if (!isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint to = placement::clearOf(frame, area, screen()->availableGeometry());
+    if (to != frame.topLeft())
+        move(to);
 }
 
 void TFindDialog::readFields() {

@@ -53,8 +53,13 @@ public:
     explicit TFindDialog(QWidget* parent = nullptr);
 
     // Shows the dialog (again) with the last texts and options, in front, with the text
-    // field focused; returns at once.
+    // field focused; returns at once. The first time it opens centred over its window;
+    // later it opens where it was last (where the user or keepClearOf put it).
     void Execute();
+
+    // Moves the shown dialog by the least distance, on its screen, so that it does not
+    // cover `area` (global coordinates), such as the match a find selected.
+    void keepClearOf(const QRect& area);
 
     const std::string& FindText() const { return findText_; }
     void SetFindText(std::string text) { findText_ = std::move(text); }

@@ -94,21 +94,54 @@ void TFormSettings::restore() {
     placeWindow();
 }
 
+namespace {
+
+// The screen a stored place belongs to: the one it overlaps most, else the primary one.
+QScreen* screenFor(const QRect& place) {
+    QScreen* best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(place);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The title bar, its top strip of the frame, lies on some screen with enough of it to
+// take hold of.
+bool titleBarOnScreen(const QRect& frame) {
+    const QRect strip(frame.left(), frame.top(), frame.width(), TFormSettings::kTitleBarGrip);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(strip);
+        if (common.height() == strip.height() && common.width() >= TFormSettings::kTitleBarGrip)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TFormSettings::placeWindow() {
-    QSize least = kLeastSize.expandedTo(form_.minimumSizeHint());
+    const QSize least = kLeastSize.expandedTo(form_.minimumSizeHint());
     QRect place(stored_.topLeft(), stored_.size().expandedTo(least));
-    bool onScreen = false;
-    for (QScreen* screen : QGuiApplication::screens())
-        onScreen |= screen->geometry().intersects(place);
-    if (!onScreen) {
-        if (QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QRect room = primary->availableGeometry();
+    if (QScreen* screen = screenFor(place)) {
+        const QRect room = screen->availableGeometry();
+        // The client area plus the frame the window manager adds fits the screen's room.
+        const QSize most = (room.size() - kFrameAllowance).expandedTo(least);
+        const bool tooBig = place.width() > most.width() || place.height() > most.height();
+        place.setSize(place.size().boundedTo(most));
+        QRect frame(place.topLeft(), place.size() + kFrameAllowance);
+        if (tooBig || !titleBarOnScreen(frame)) {
             // The least move that brings the whole window onto the screen.
-            place.setSize(place.size().boundedTo(room.size()).expandedTo(least));
-            place.moveLeft(std::clamp(place.left(), room.left(),
-                                      std::max(room.left(), room.right() + 1 - place.width())));
-            place.moveTop(std::clamp(place.top(), room.top(),
-                                     std::max(room.top(), room.bottom() + 1 - place.height())));
+            frame.moveLeft(std::clamp(frame.left(), room.left(),
+                                      std::max(room.left(), room.right() + 1 - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), room.top(),
+                                     std::max(room.top(), room.bottom() + 1 - frame.height())));
+            place.moveTopLeft(frame.topLeft());
         }
     }
     form_.resize(place.size());

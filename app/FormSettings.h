@@ -5,8 +5,11 @@
 //
 // Reading applies the stored window place and size, editor background and highlighter
 // attributes; a file that cannot be read is reported in a message box and the window keeps
-// its form's values. A stored size below the window's least usable one is raised to it,
-// and a window lying wholly off every screen is moved onto the primary screen.
+// its form's values. The stored geometry is made usable both ways: a size below the
+// window's least usable one is raised to it, one larger than its screen's free area is cut
+// to that area, and a window that was cut or whose title bar lies on no screen is moved,
+// by the least distance, wholly onto its screen (the one it overlaps most, else the
+// primary one).
 
 #include "XMLPropStorage.h"
 
@@ -25,6 +28,10 @@ public:
         "editWindow.Color";
     // The least size in which the window's parts stay usable.
     static constexpr QSize kLeastSize{320, 200};
+    // Room left on the screen for the window manager's frame around the client area.
+    static constexpr QSize kFrameAllowance{16, 48};
+    // How much of the title bar must be on a screen: its height, and as much width.
+    static constexpr int kTitleBarGrip = 24;
 
     TFormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& highlighter);
 

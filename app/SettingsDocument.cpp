@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -76,16 +77,11 @@ bool holdsText(pugi::xml_node element) {
     return false;
 }
 
-} // namespace
-
-void parseDocument(pugi::xml_document& document, std::string_view text, const std::string& path) {
-    pugi::xml_parse_result result =
-        document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
-    if (result)
-        return;
-    // Line and position (from 1) of the place where parsing stopped.
+// Raises ESettingsSyntax for byte `at` of `text`, with its line and position (from 1).
+[[noreturn]] void throwAt(std::string_view text, std::ptrdiff_t at, const std::string& path,
+                          const char* reason) {
     const std::size_t offset =
-        std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), text.size());
+        std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(at, 0)), text.size());
     long line = 1;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < offset; ++i)
@@ -93,9 +89,108 @@ void parseDocument(pugi::xml_document& document, std::string_view text, const st
             ++line;
             lineStart = i + 1;
         }
-    document.reset();
-    throw ESettingsSyntax(path, line, static_cast<long>(offset - lineStart) + 1,
-                          result.description());
+    throw ESettingsSyntax(path, line, static_cast<long>(offset - lineStart) + 1, reason);
+}
+
+// Offset of the first byte of `text` that does not start or continue a well-formed UTF-8
+// sequence (no overlong forms, no surrogates, nothing above U+10FFFF); npos when none.
+std::size_t firstInvalidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= text.size())
+                return i;
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
+                return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+struct Repeated {
+    pugi::xml_node element;
+    pugi::xml_attribute attribute; // the later copy
+};
+
+// The first element with an attribute named twice, or none. Walks the tree without
+// recursion; names are sorted per element, so a long attribute list costs no more than
+// sorting it.
+Repeated firstRepeatedAttribute(const pugi::xml_document& document) {
+    std::vector<pugi::xml_attribute> attributes;
+    for (pugi::xml_node node = document.first_child(); node;) {
+        if (node.type() == pugi::node_element) {
+            attributes.assign(node.attributes_begin(), node.attributes_end());
+            std::stable_sort(attributes.begin(), attributes.end(),
+                             [](auto x, auto y) { return std::strcmp(x.name(), y.name()) < 0; });
+            pugi::xml_attribute repeated;
+            for (std::size_t i = 1; i < attributes.size(); ++i)
+                if (std::strcmp(attributes[i - 1].name(), attributes[i].name()) == 0 &&
+                    (!repeated || attributes[i].name() < repeated.name()))
+                    repeated = attributes[i]; // the later copy; names point into the text
+            if (repeated)
+                return {node, repeated};
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return {};
+}
+
+} // namespace
+
+void parseDocument(pugi::xml_document& document, std::string_view text, const std::string& path) {
+    pugi::xml_parse_result result =
+        document.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+    if (!result) {
+        document.reset();
+        throwAt(text, result.offset, path, result.description());
+    }
+    // The parser takes any bytes in UTF-8 text and the last of repeated attributes; XML
+    // allows neither. A file read as UTF-8 is the text itself, so offsets into the
+    // parsed copy are offsets into the file.
+    if (result.encoding != pugi::encoding_utf8)
+        return;
+    if (const std::size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos) {
+        document.reset();
+        throwAt(text, static_cast<std::ptrdiff_t>(bad), path, "Invalid UTF-8 byte");
+    }
+    if (const Repeated repeated = firstRepeatedAttribute(document); repeated.element) {
+        // Names point into the parser's copy of the text; the element's offset in it
+        // gives the copy's start.
+        const std::ptrdiff_t element = repeated.element.offset_debug();
+        const std::ptrdiff_t at =
+            element < 0 ? 0 : element + (repeated.attribute.name() - repeated.element.name());
+        document.reset();
+        throwAt(text, at, path, "Duplicate attribute");
+    }
 }
 
 void applyDocument(const pugi::xml_document& document, const ElementPath& path,

@@ -34,9 +34,12 @@ public:
 
 using ElementPath = std::vector<std::string>;
 
-// Parses `text`; raises ESettingsSyntax naming `path`, with the parser's line and
-// position (from 1). Comments, processing instructions and the document type are kept;
-// no entity other than XML's own is expanded.
+// Parses `text`; raises ESettingsSyntax naming `path`, with the line and position (from
+// 1, in bytes) where the text stops being well-formed XML: the parser's errors, and in
+// UTF-8 text a byte sequence that is not UTF-8 ("Invalid UTF-8 byte") or an attribute
+// named twice on one element ("Duplicate attribute", at the second copy). Comments,
+// processing instructions and the document type are kept; no entity other than XML's own
+// is expanded.
 void parseDocument(pugi::xml_document& document, std::string_view text, const std::string& path);
 
 // Applies the attributes found under `path` to `values`; a missing element or attribute

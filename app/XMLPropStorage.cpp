@@ -15,6 +15,10 @@ namespace {
 
 enum class FileRead { Missing, Read, Unreadable };
 
+// The settings file is small: a write in place keeps its old content in memory, so that
+// it needs no folder it can write a copy to (a read-only home with a writable file).
+constexpr auto kOldCopy = torvane::AtomicFile::OldCopy::InMemory;
+
 // The file's bytes. A folder or a file that cannot be read is Unreadable.
 FileRead readAll(const std::string& path, std::string& bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -88,13 +92,13 @@ bool TXMLPropStorage::Save(const std::vector<StoredValue>& values) {
             parseDocument(document, bytes, fileName_);
         } catch (const ESettingsSyntax&) {
             // Not lost: the damaged file is kept beside the new one.
-            torvane::writeFileAtomically(fileName_ + ".bak", bytes);
+            torvane::writeFileAtomically(fileName_ + ".bak", bytes, kOldCopy);
             document.reset();
         }
     }
     if (!mergeDocument(document, elementPath_, values))
         return false;
-    torvane::writeFileAtomically(fileName_, layoutDocument(document));
+    torvane::writeFileAtomically(fileName_, layoutDocument(document), kOldCopy);
     return true;
 }
 

@@ -37,8 +37,9 @@ public:
 
     // Writes the values into the file if any attribute is added or changed; true when it
     // wrote. A file that cannot be parsed is first kept as FileName() + ".bak" and then
-    // replaced by a well-formed one. Raises EFCreateError or EWriteError when the file
-    // cannot be written; the file on disk is then as it was.
+    // replaced by a well-formed one. Where the file has to be written in place, its old
+    // content is kept in memory meanwhile. Raises EFCreateError or EWriteError, with the
+    // system's reason, when the file cannot be written; the file on disk is then as it was.
     bool Save(const std::vector<StoredValue>& values);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "EndSignals.h"
 #include "RecoveryWatch.h"
+#include "CommandLine.h"
+#include "ErrorReporting.h"
 #include "TApplication.h"
 #include "mainUnit.h"
 
@@ -14,7 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,12 +56,29 @@ int main(int argc, char** argv) {
     // A file size limit must fail the write with an error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    const commandline::Arguments arguments =
+        commandline::parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (arguments.outcome) {
+    case commandline::Arguments::Outcome::Usage:
+        std::fprintf(stderr, "torvane: %s\n%s\n", arguments.error.c_str(), commandline::kUsage);
+        return commandline::kUsageStatus;
+    case commandline::Arguments::Outcome::Help:
+        std::printf("%s\n", commandline::kUsage);
+        return 0;
+    case commandline::Arguments::Outcome::Run:
+        break;
+    }
+    // Taken while the working folder is the one the name was given in.
+    const std::string file = arguments.file.empty() ? "" : commandline::fullPath(arguments.file);
+
     if (!haveDisplay()) {
         std::fprintf(stderr, "torvane: no display to open the window on (DISPLAY is not set)\n");
         return 1;
     }
     QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
-    TApplication app(argc, argv);
+    // The toolkit sees no arguments: a file name must not be taken for one of its options.
+    int toolkitArgc = 1;
+    TApplication app(toolkitArgc, argv);
     qInstallMessageHandler(previous);
     for (const QString& message : startupMessages)
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -66,6 +87,11 @@ int main(int argc, char** argv) {
     // A kill or a logout keeps the unsaved changes in the recovery copy.
     installEndSignals(&app, [] { writeRecoveryCopyNow(); });
     form.show();
+    if (!file.empty())
+        // Once the loop runs, so that a message about the file has the window behind it.
+        QMetaObject::invokeMethod(
+            &form, [&form, &file] { torvane::runReported([&] { form.openAtStart(file); }); },
+            Qt::QueuedConnection);
     QTimer::singleShot(0, &form, [&form] { form.recoverWork(); });
     app.exec();
     return 0;

@@ -1,6 +1,8 @@
 #include "mainUnit.h"
 
+#include "CommandLine.h"
 #include "CommentToggle.h"
+#include "DialogPlacement.h"
 #include "EditorColours.h"
 #include "EditorConfig.h"
 #include "ErrorReport.h"
@@ -38,6 +40,7 @@ constexpr QPoint kDesignedPlace{353, 124};
 constexpr int kToolBarHeight = 26;
 constexpr QSize kToolButtonSize{23, 22};
 constexpr int kStatusBarHeight = 19;
+// Panel 0's width; panel 1 takes the rest of the bar, at least its own width here.
 constexpr int kPanelWidths[2] = {150, 50};
 
 } // namespace
@@ -115,9 +118,15 @@ void TForm1::createStatusPanels() {
     for (int i = 0; i < 2; ++i) {
         panels_[i] = new QLabel(bar);
         panels_[i]->setObjectName(QStringLiteral("sbarPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
         panels_[i]->setTextFormat(Qt::PlainText);
-        bar->addWidget(panels_[i]);
+        if (i == 0) {
+            panels_[i]->setFixedWidth(kPanelWidths[i]);
+        } else {
+            // Without this a long name would widen the window.
+            panels_[i]->setMinimumWidth(kPanelWidths[i]);
+            panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        bar->addWidget(panels_[i], i == 1 ? 1 : 0);
     }
 }
 
@@ -280,10 +289,15 @@ findreplace::Query searchQuery(const TFindDialog& dialog) {
     return query;
 }
 
-void reportNotFound(QWidget* parent, const char* caption) {
-    QMessageBox(QMessageBox::Warning, QString::fromLatin1(caption),
-                QStringLiteral("Text was not found!"), QMessageBox::Ok, parent)
-        .exec();
+// A dialog's message box: the keyboard goes back to the dialog once it closes.
+void reportToDialog(QDialog* dialog, QMessageBox::Icon icon, const char* caption,
+                    const QString& text) {
+    QMessageBox box(icon, QString::fromLatin1(caption), text, QMessageBox::Ok, dialog);
+    torvane::execModal(box);
+}
+
+void reportNotFound(QDialog* dialog, const char* caption) {
+    reportToDialog(dialog, QMessageBox::Warning, caption, QStringLiteral("Text was not found!"));
 }
 
 } // namespace
@@ -302,12 +316,13 @@ void TForm1::setSelLength(TSynEdit& editor, int length) {
     findreplace::setSelLength(editor, length);
 }
 
-void TForm1::findWith(const TFindDialog& dialog, const char* caption, bool silent) {
+void TForm1::findWith(TFindDialog& dialog, const char* caption, bool silent) {
     if (findreplace::findStep(*editWindow, {searchOffset, foundMatch}, searchQuery(dialog))) {
         activateWindow();
         editWindow->setFocus();
+        dialog.keepClearOf(placement::selectionOnScreen(*editWindow));
     } else if (!silent) {
-        reportNotFound(this, caption);
+        reportNotFound(&dialog, caption);
     }
 }
 
@@ -324,15 +339,13 @@ void TForm1::ReplaceDialog1Replace() {
     const findreplace::Query query = searchQuery(*ReplaceDialog1);
     if (!ReplaceDialog1->Options().contains(TFindOption::frReplaceAll)) {
         if (findreplace::replaceOne(*editWindow, {searchOffset, foundMatch}, query).notFound)
-            reportNotFound(this, "Replace");
+            reportNotFound(ReplaceDialog1, "Replace");
         return;
     }
     const int count =
         findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query).replacements;
-    QMessageBox(QMessageBox::Information, QStringLiteral("Replace"),
-                QString::number(count) + QStringLiteral("  replacements made."), QMessageBox::Ok,
-                this)
-        .exec();
+    reportToDialog(ReplaceDialog1, QMessageBox::Information, "Replace",
+                   QString::number(count) + QStringLiteral("  replacements made."));
 }
 
 void TForm1::mnuCommentLineClick() {
@@ -381,10 +394,25 @@ void TForm1::mnuOpenClick() {
         return;
     if (!dlgOpen->Execute())
         return;
+    loadDocument(dlgOpen->FileName());
+}
+
+void TForm1::openAtStart(const std::string& path) {
+    dlgOpen->remember(path);
+    if (commandline::namesNothing(path)) {
+        currentFileName = path;
+        panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
+        setFileSaved(true);
+        return;
+    }
+    loadDocument(path);
+}
+
+void TForm1::loadDocument(const std::string& path) {
     // The name is taken only once the file has loaded, so that a file that cannot be
     // opened leaves the document tied to the file it came from.
     try {
-        editWindow->Lines().LoadFromFile(dlgOpen->FileName());
+        editWindow->Lines().LoadFromFile(path);
     } catch (const torvane::EFOpenError&) {
         throw; // the document is as it was
     } catch (...) {
@@ -395,7 +423,7 @@ void TForm1::mnuOpenClick() {
         setFileSaved(editWindow->Lines().Count() == 0);
         throw;
     }
-    currentFileName = dlgOpen->FileName();
+    currentFileName = path;
     panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
     setFileSaved(true);
 }

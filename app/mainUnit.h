@@ -65,6 +65,11 @@ public:
     // The recovery copy kept while the document has unsaved changes.
     RecoveryWatch& recovery() { return *recovery_; }
 
+    // Starts with the file at `path` (a full path) as the document, as if it had been
+    // chosen in the Open dialog; a path that names no file yet gives an empty document
+    // of that name. Errors are raised as the Open command raises them.
+    void openAtStart(const std::string& path);
+
     // Word completion: fills SynCompletion1's list with the vocabulary entries that
     // begin with its current word.
     void populateListofWords();
@@ -103,6 +108,8 @@ private:
     void themeAcademyClick();
     void themePeaGreenClick();
 
+    // Loads the file at `path` as the document (Open's work after its dialog).
+    void loadDocument(const std::string& path);
     // Save and Save As; true when the document was written.
     bool saveDocument();
     bool saveDocumentAs();
@@ -117,8 +124,9 @@ private:
     void connectCommands();
     void setFileSaved(bool saved);
     void showCaretPosition();
-    // The find step with `dialog`; reports "not found" unless `silent`.
-    void findWith(const TFindDialog& dialog, const char* caption, bool silent);
+    // The find step with `dialog`, which then moves off the match it found; reports "not
+    // found" unless `silent`.
+    void findWith(TFindDialog& dialog, const char* caption, bool silent);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TFileDialog> openDialog_;

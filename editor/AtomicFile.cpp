@@ -70,8 +70,8 @@ unsigned long long killAfter() {
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string path)
-    : path_(std::move(path)), signals_(std::make_unique<SaveSignalGuard>()) {
+AtomicFile::AtomicFile(std::string path, OldCopy oldCopy)
+    : path_(std::move(path)), oldCopy_(oldCopy), signals_(std::make_unique<SaveSignalGuard>()) {
     try {
         if (path_.empty())
             throw EFCreateError(path_, ENOENT);
@@ -149,6 +149,14 @@ void AtomicFile::startInPlace() {
 
     // From the copy until the end, a signal waits: the file is never left half written.
     signals_->holdSignals(true);
+    if (oldCopy_ == OldCopy::InMemory) {
+        if (int error = readContent(oldFd_, oldContent_))
+            throw EWriteError(error);
+        if (::ftruncate(fd_, 0) != 0)
+            throw EFCreateError(path_, errno);
+        touched_ = true;
+        return;
+    }
     std::string name = hiddenPattern(target_, "~");
     backupFd_ = createFrom(name);
     if (backupFd_ < 0) {
@@ -187,14 +195,20 @@ void AtomicFile::failWrite(int errnum) {
     std::string note;
     std::string copy = backupPath_;
     if (touched_ && !putOldContentBack())
-        note = "; the old content is kept in \"" + copy + "\"";
+        note = oldCopy_ == OldCopy::InMemory ? "; the old content could not be put back"
+                                             : "; the old content is kept in \"" + copy + "\"";
     discard();
     throw EWriteError(errnum, note);
 }
 
 bool AtomicFile::putOldContentBack() noexcept {
     touched_ = false;
-    if (::ftruncate(fd_, 0) != 0 || copyContent(backupFd_, fd_) != 0 || ::fsync(fd_) != 0) {
+    auto copyBack = [this] {
+        return oldCopy_ == OldCopy::InMemory
+                   ? writeAt(fd_, oldContent_.data(), oldContent_.size(), 0)
+                   : copyContent(backupFd_, fd_);
+    };
+    if (::ftruncate(fd_, 0) != 0 || copyBack() != 0 || ::fsync(fd_) != 0) {
         backupPath_.clear(); // the copy stays where it is
         return false;
     }
@@ -284,14 +298,16 @@ void AtomicFile::discard() noexcept {
         backupPath_.clear();
     }
     journal_.reset(); // the file holds its old or its new content again
+    oldContent_.clear();
     if (signals_) {
         signals_->removeOnSignal({});
         signals_->holdSignals(false);
     }
 }
 
-void writeFileAtomically(const std::string& path, const std::string& data) {
-    AtomicFile file(path);
+void writeFileAtomically(const std::string& path, const std::string& data,
+                         AtomicFile::OldCopy oldCopy) {
+    AtomicFile file(path, oldCopy);
     file.write(data.data(), data.size());
     file.commit();
 }

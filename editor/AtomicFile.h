@@ -7,12 +7,13 @@
 // renamed over the target. Otherwise (other hard links, attributes a fresh file cannot
 // carry, a folder that cannot be written, a bind-mounted file) the file is written in
 // place after a copy of its old content was kept beside it, or in the user's cache folder
-// when its own folder cannot be written; a failure puts the old content back, success
-// deletes the copy. While a file is written in place, a journal in the cache folder names
-// it and its copy (SaveJournal), so that a save cut short by a kill is found at the next
-// start. A symbolic link is followed: the file it points to is written, and
-// created when missing. Temporary names keep within the file system's name limit, and
-// SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
+// when its own folder cannot be written (or, for small files such as settings, in memory:
+// `OldCopy::InMemory`); a failure puts the old content back, success deletes the copy.
+// While a file is written in place after a copy on disk, a journal in the cache folder
+// names it and its copy (SaveJournal), so that a save cut short by a kill is found at the
+// next start. A symbolic link is followed: the file it points to is written, and created
+// when missing. Temporary names keep within the file system's name limit, and SIGTERM,
+// SIGINT or SIGHUP during a save leave no temporary file behind.
 
 #include "SaveSignals.h"
 
@@ -28,11 +29,15 @@ class SaveJournal;
 class AtomicFile {
 public:
     enum class Method { Replace, InPlace };
+    // Where an in-place write keeps the old content: in a file (beside the target, else in
+    // the user's cache folder), or in memory, which needs no folder that can be written
+    // and suits small files only.
+    enum class OldCopy { OnDisk, InMemory };
 
     // Prepares the write. Raises EFCreateError (with the system's reason) when the target
     // cannot be written: missing folder, a folder or other non-regular file in its place,
     // no permission, a read-only file system.
-    explicit AtomicFile(std::string path);
+    explicit AtomicFile(std::string path, OldCopy oldCopy = OldCopy::OnDisk);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -68,16 +73,19 @@ private:
     int oldFd_ = -1;       // the existing file, read-only
     int fd_ = -1;          // the temporary file (Replace) or the target (InPlace)
     std::string tempPath_; // the temporary file's name while it has one
-    int backupFd_ = -1;    // InPlace: the copy of the old content
+    OldCopy oldCopy_ = OldCopy::OnDisk;
+    int backupFd_ = -1; // InPlace, OnDisk: the copy of the old content
     std::string backupPath_;
-    bool touched_ = false; // InPlace: the target holds neither its old nor its new content
-    int createErrno_ = 0;  // why no temporary file could be made beside the target
+    std::string oldContent_; // InPlace, InMemory: the old content
+    bool touched_ = false;   // InPlace: the target holds neither its old nor its new content
+    int createErrno_ = 0;    // why no temporary file could be made beside the target
     std::unique_ptr<SaveSignalGuard> signals_;
     std::unique_ptr<SaveJournal> journal_; // InPlace, from the first change to the file
     unsigned long long writtenInPlace_ = 0;
 };
 
 // Writes `data` to `path` through an AtomicFile.
-void writeFileAtomically(const std::string& path, const std::string& data);
+void writeFileAtomically(const std::string& path, const std::string& data,
+                         AtomicFile::OldCopy oldCopy = AtomicFile::OldCopy::OnDisk);
 
 } // namespace torvane

@@ -112,6 +112,21 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+int readContent(int from, std::string& bytes) {
+    std::vector<char> buf(kCopyPieceSize);
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        bytes.append(buf.data(), static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
 int copyContent(int from, int to) {
     std::vector<char> buf(kCopyPieceSize);
     for (off_t at = 0;;) {

@@ -40,6 +40,9 @@ int writeAll(int fd, const char* data, std::size_t size);
 // Copies all of `from` over the start of `to`; errno value on failure, else 0.
 int copyContent(int from, int to);
 
+// Reads all of `from` into `bytes`; errno value on failure, else 0.
+int readContent(int from, std::string& bytes);
+
 // Gives an unnamed file (O_TMPFILE) the name `name`; errno value on failure, else 0.
 int linkUnnamed(int fd, const std::string& name);
 

@@ -206,6 +206,8 @@ bool findStep(TSynEdit& edit, SearchState state, const Query& query) {
     const long end = bufferEnd(edit, match->start + match->length);
     edit.SetSelStart(static_cast<int>(start) + 1);
     setSelLength(edit, static_cast<int>(end - start));
+    // The whole match into view where it fits, else its start.
+    edit.SendScintilla(TSynEdit::SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
     state.foundMatch = true;
     state.searchOffset = static_cast<int>(match->start + match->length);
     return true;

@@ -38,9 +38,10 @@ struct SearchState {
 // Sets the editor's SelEnd to its SelStart plus `length`.
 void setSelLength(TSynEdit& edit, int length);
 
-// The find step: selects the next occurrence, with the caret at its start, and returns
-// true; or, when there is none, leaves the selection alone, resets `searchOffset` to 0
-// and returns false (the caller reports it).
+// The find step: selects the next occurrence, with the caret at its start, scrolls the
+// whole of it into view (its start when it is wider than the view), and returns true; or, when
+// there is none, leaves the selection alone, resets `searchOffset` to 0 and returns false (the
+// caller reports it).
 bool findStep(TSynEdit& edit, SearchState state, const Query& query);
 
 struct ReplaceResult {

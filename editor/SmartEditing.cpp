@@ -152,18 +152,25 @@ void insertLine(TSynEdit& edit) {
 }
 
 void blockIndent(TSynEdit& edit, int columns) {
-    long start = edit.SendScintilla(Base::SCI_GETSELECTIONSTART);
-    long end = edit.SendScintilla(Base::SCI_GETSELECTIONEND);
-    long first = lineOf(edit, start);
-    long last = lineOf(edit, end);
+    const long start = edit.SendScintilla(Base::SCI_GETSELECTIONSTART);
+    const long end = edit.SendScintilla(Base::SCI_GETSELECTIONEND);
+    const bool caretFirst =
+        edit.SendScintilla(Base::SCI_GETCURRENTPOS) < edit.SendScintilla(Base::SCI_GETANCHOR);
+    const bool reselect = start != end && edit.SendScintilla(Base::SCI_SELECTIONISRECTANGLE) == 0;
+    const long first = lineOf(edit, start);
+    const long endLine = lineOf(edit, end);
+    const long endColumn = end - edit.SendScintilla(Base::SCI_POSITIONFROMLINE, endLine);
+    long last = endLine;
     // A selection ending at the start of a line does not take that line along.
-    if (last > first && edit.SendScintilla(Base::SCI_POSITIONFROMLINE, last) == end)
+    if (last > first && endColumn == 0)
         --last;
+    long lastShift = 0; // bytes added to (or, negative, taken from) the last line
     UndoGroup group(edit);
     for (long line = first; line <= last; ++line) {
         long lineStart = edit.SendScintilla(Base::SCI_POSITIONFROMLINE, line);
         if (columns > 0) {
             insertAt(edit, lineStart, std::string(static_cast<std::size_t>(columns), ' '));
+            lastShift = columns;
             continue;
         }
         long lineEnd = edit.SendScintilla(Base::SCI_GETLINEENDPOSITION, line);
@@ -180,7 +187,19 @@ void blockIndent(TSynEdit& edit, int columns) {
         if (p > lineStart)
             edit.SendScintilla(Base::SCI_DELETERANGE, static_cast<unsigned long>(lineStart),
                                p - lineStart);
+        lastShift = lineStart - p;
     }
+    if (!reselect)
+        return;
+    // The same lines stay selected, from the first one's start, so that the command can be
+    // repeated; the end moves with its text and the caret keeps its side.
+    const long newStart = edit.SendScintilla(Base::SCI_POSITIONFROMLINE, first);
+    const long newEnd = edit.SendScintilla(Base::SCI_POSITIONFROMLINE, endLine) +
+                        (endLine > last ? 0 : std::max(0L, endColumn + lastShift));
+    if (caretFirst)
+        edit.SendScintilla(Base::SCI_SETSEL, static_cast<unsigned long>(newEnd), newStart);
+    else
+        edit.SendScintilla(Base::SCI_SETSEL, static_cast<unsigned long>(newStart), newEnd);
 }
 
 } // namespace smartedit

@@ -32,7 +32,8 @@ void lineBreak(TSynEdit& edit);
 void insertLine(TSynEdit& edit);
 
 // Shifts the selected lines (or the caret's line) right by `columns` blanks, or left
-// when negative, by at most the leading blanks a line has.
+// when negative, by at most the leading blanks a line has. A selection stays over the
+// same lines, starting at the first one's start, so that the command can be repeated.
 void blockIndent(TSynEdit& edit, int columns);
 
 } // namespace smartedit

@@ -62,6 +62,8 @@ void caretToStart(TSynEdit& edit) {
     edit.SendScintilla(Sci::SCI_COLOURISE, 0UL,
                        edit.SendScintilla(Sci::SCI_GETLINEENDPOSITION, std::max(last, 0L)));
     edit.SendScintilla(Sci::SCI_GOTOPOS, 0L);
+    // Up and Down keep the column chosen here, not the one of the text before.
+    edit.SendScintilla(Sci::SCI_CHOOSECARETX);
 }
 
 } // namespace
@@ -108,6 +110,7 @@ void TSynEditLines::Clear() {
     noLines_ = true;
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    edit_.SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
     edit_.documentReset();
 }
 

@@ -28,7 +28,8 @@ public:
     // line; any other index outside the document raises EStringListError.
     void Set(int index, std::string_view text);
 
-    // Empties the document, drops the undo history, caret to (1, 1). No change event.
+    // Empties the document, drops the undo history, caret to (1, 1), which is also the
+    // column Up and Down keep. No change event.
     void Clear();
 
     // Replaces the document by the file's lines (LF, CR LF and CR end a line; other bytes
@@ -37,7 +38,7 @@ public:
     // comes after the text was replaced; the document then holds what was read before the
     // failure, consistently (shown, `Lines`, `Text` and a save agree), with no held
     // blanks, changed lines or bookmarks of the document before. Drops the undo history,
-    // caret to (1, 1), no change event.
+    // caret to (1, 1) (also the column Up and Down keep), no change event.
     void LoadFromFile(const std::string& path);
 
     // Replaces the document by a recovery copy's text, byte for byte (no line end is

@@ -1,9 +1,11 @@
 // New, Open, Save, Save As and Exit with their dialogs answered as a user would.
 
+#include "Errors.h"
 #include "FileDialogs.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -230,4 +232,60 @@ TEST_F(WindowTest, ExitAndClosingAskFirst) {
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(driver.seen().size(), 1) << "Exit asks once";
     }
+}
+
+TEST_F(WindowTest, OpenStartsUpAndDownAtTheFirstColumn) {
+    load("aaaaaaaaaaaaaaaaaaaa\n");
+    QTest::keyClick(form->editWindow, Qt::Key_End);
+    const std::string p = path("short.php");
+    writeFile(p, "alpha beta gamma\none two\nx\n");
+    open(p);
+    QTest::keyClick(form->editWindow, Qt::Key_Down);
+    type("#");
+    trigger("mnuSave");
+    EXPECT_EQ(readFile(p), "alpha beta gamma\n#one two\nx\n");
+}
+
+TEST_F(WindowTest, FileGivenAtStartIsOpenedAsTheOpenDialogWould) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* content; // nullptr: no file
+        const char* text;    // the document after the start
+    } cases[] = {
+        {"an existing file, line ends normalised", "given.php", "<?php\r\necho 1;",
+         "<?php\necho 1;\n"},
+        {"a name with no file yet: an empty document of that name", "new.php", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newWindow();
+        const std::string p = path(c.name);
+        if (c.content)
+            writeFile(p, c.content);
+        form->openAtStart(p);
+        EXPECT_EQ(text(), c.text);
+        EXPECT_EQ(caption(), "Torvane");
+        EXPECT_EQ(panel(1), c.name);
+        EXPECT_EQ(form->CurrentFileName(), p);
+        type("x");
+        trigger("mnuSave"); // to the file itself, no Save As dialog
+        EXPECT_EQ(readFile(p), std::string("x") + (c.content ? c.text : "\n"));
+        // The Open dialog starts at the file, as if it had been chosen there.
+        ModalDriver driver;
+        driver.then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->directory().absolutePath(), dir.path());
+            ModalDriver::escape()(modal);
+        });
+        withDialogs(driver, [&] { trigger("mnuOpen"); });
+    }
+}
+
+TEST_F(WindowTest, FileGivenAtStartThatCannotBeOpenedIsReportedAsOpenReportsIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.php"));
+    EXPECT_THROW(form->openAtStart(path("folder.php")), torvane::EFOpenError);
+    EXPECT_EQ(form->CurrentFileName(), "");
+    EXPECT_EQ(caption(), "Torvane");
 }

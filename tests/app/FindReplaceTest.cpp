@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <vector>
 
@@ -55,7 +57,6 @@ std::string made(int n) {
 
 class FindReplaceTest : public WindowTest {
 protected:
-
     void fill(TFindDialog* dialog, const Case& c) {
         dialog->findField()->setText(QString::fromUtf8(c.findText));
         dialog->matchCaseBox()->setChecked(c.options.matchCase);
@@ -503,4 +504,113 @@ TEST_F(FindReplaceTest, ReplaceAllKeepsMarksAndHeldBlanksOfOtherLines) {
                               State::Modified, State::Modified, State::Modified};
     for (int line = 0; line < 6; ++line)
         EXPECT_EQ(e->changeBar().state(line), expected[line]) << "line " << line + 1;
+}
+
+namespace {
+
+// The match's rectangle on the screen, from the editor's own figures.
+QRect matchOnScreen(TSynEdit& e) {
+    const long start = e.SendScintilla(TSynEdit::SCI_GETSELECTIONSTART);
+    const long end = e.SendScintilla(TSynEdit::SCI_GETSELECTIONEND);
+    const QPoint from(e.SendScintilla(TSynEdit::SCI_POINTXFROMPOSITION, 0UL, start),
+                      e.SendScintilla(TSynEdit::SCI_POINTYFROMPOSITION, 0UL, start));
+    const QPoint to(e.SendScintilla(TSynEdit::SCI_POINTXFROMPOSITION, 0UL, end),
+                    e.SendScintilla(TSynEdit::SCI_POINTYFROMPOSITION, 0UL, end) +
+                        e.SendScintilla(TSynEdit::SCI_TEXTHEIGHT, 0UL));
+    return QRect(e.viewport()->mapToGlobal(from), e.viewport()->mapToGlobal(to) - QPoint(1, 1));
+}
+
+} // namespace
+
+TEST_F(FindReplaceTest, TheDialogMovesOffTheMatchAndStaysWhereItIsPut) {
+    std::string document;
+    for (int i = 1; i <= 11; ++i)
+        document += "$v" + std::to_string(i) + " = 1;\n";
+    document += "$variable_number_twelve = $hidden_match + 1;\n";
+    load(document);
+    form->resize(700, 500);
+    form->move(50, 50);
+    TFindDialog* find = form->FindDialog1;
+    // Shown again, it stays where it was, also where the user put it (through the window
+    // system, as a window manager moves it): no centring, no drift.
+    trigger("mnuFind");
+    for (QPoint userPlace : {find->pos(), QPoint(20, 30)}) {
+        find->windowHandle()->setFramePosition(userPlace);
+        QApplication::processEvents();
+        QTest::keyClick(find, Qt::Key_Escape);
+        ASSERT_FALSE(find->isVisible());
+        trigger("mnuFind");
+        EXPECT_EQ(find->pos(), userPlace);
+        trigger("mnuFind");
+        EXPECT_EQ(find->pos(), userPlace);
+    }
+
+    find->findField()->setText("hidden_match");
+    EXPECT_EQ(press(find->findButton(), false), "sel 129+12");
+    // Over the match, then the same search again.
+    QRect match = matchOnScreen(*form->editWindow);
+    ASSERT_FALSE(match.isEmpty());
+    // Through the window system, as a window manager moves it.
+    find->windowHandle()->setFramePosition(match.center() - find->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(find->frameGeometry().intersects(match));
+    trigger("mnuFind");
+    EXPECT_EQ(press(find->findButton(), false), "sel 129+12");
+    match = matchOnScreen(*form->editWindow);
+    const QRect placed = find->frameGeometry();
+    EXPECT_FALSE(placed.intersects(match))
+        << "dialog " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+        << placed.height() << ", match " << match.x() << "," << match.y() << " " << match.width()
+        << "x" << match.height();
+    EXPECT_TRUE(find->screen()->availableGeometry().contains(placed));
+}
+
+TEST_F(FindReplaceTest, TheWholeMatchIsScrolledIntoView) {
+    form->resize(500, 400);
+    load("$a = '" + std::string(95, 'x') + "'; $needle_value = 42;\n");
+    trigger("mnuFind");
+    form->FindDialog1->findField()->setText("needle_value");
+    EXPECT_EQ(press(form->FindDialog1->findButton(), false), "sel 106+12");
+    TSynEdit* e = form->editWindow;
+    const long start = e->SendScintilla(TSynEdit::SCI_GETSELECTIONSTART);
+    const long end = e->SendScintilla(TSynEdit::SCI_GETSELECTIONEND);
+    EXPECT_GE(e->SendScintilla(TSynEdit::SCI_POINTXFROMPOSITION, 0UL, start), 0);
+    EXPECT_LE(e->SendScintilla(TSynEdit::SCI_POINTXFROMPOSITION, 0UL, end), e->viewport()->width());
+}
+
+TEST_F(FindReplaceTest, AfterADialogsMessageTheKeyboardIsBackInTheDialog) {
+    load("hello world");
+    struct Case {
+        const char* what;
+        TFindDialog* dialog;
+        QPushButton* button;
+    } cases[] = {
+        {"Find, not found", form->FindDialog1, form->FindDialog1->findButton()},
+        {"Replace, not found", form->ReplaceDialog1, form->ReplaceDialog1->replaceButton()},
+        {"Replace all, count", form->ReplaceDialog1, form->ReplaceDialog1->replaceAllButton()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.dialog->Execute();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+        c.dialog->findField()->setText("zzz");
+        c.dialog->findField()->setFocus();
+        ModalDriver driver;
+        driver.then(ModalDriver::press(QMessageBox::Ok));
+        // Enter in the field presses the default button; the others are clicked.
+        if (c.button == c.dialog->findButton())
+            QTest::keyClick(c.dialog->findField(), Qt::Key_Return);
+        else
+            c.button->click();
+        EXPECT_EQ(driver.pending(), 0u);
+        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+        if (c.button == c.dialog->findButton()) {
+            EXPECT_EQ(QApplication::focusWidget(), c.dialog->findField());
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        EXPECT_EQ(text(), "hello world\n") << "the document does not get the keys";
+        QTest::keyClick(c.dialog, Qt::Key_Escape);
+    }
+    EXPECT_EQ(form->FindDialog1->findField()->text(), "zzzabc");
 }

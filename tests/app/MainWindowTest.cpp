@@ -159,8 +159,25 @@ TEST_F(WindowTest, ToolBarButtonsAndPanelsHaveTheirSizes) {
     QList<QLabel*> panels = status->findChildren<QLabel*>(QRegularExpression("^sbarPanel"));
     ASSERT_EQ(panels.size(), 2);
     EXPECT_EQ(panels[0]->width(), 150);
-    EXPECT_EQ(panels[1]->width(), 50);
     EXPECT_LT(panels[0]->x(), panels[1]->x());
+    // Panel 1 takes the rest of the bar, so that a long file name shows whole; the window
+    // keeps its width.
+    const int windowWidth = form->width();
+    for (int width : {windowWidth, 400, 1000}) {
+        form->resize(width, form->height());
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_EQ(panels[0]->width(), 150);
+        EXPECT_GE(panels[1]->width(), 50);
+        EXPECT_GE(panels[1]->geometry().right(), status->width() - 30) << "up to the size grip";
+    }
+    form->resize(windowWidth, form->height());
+    QApplication::processEvents();
+    const QString name = QStringLiteral("formatting_functions_about.php");
+    panels[1]->setText(name);
+    QApplication::processEvents();
+    EXPECT_EQ(form->width(), windowWidth);
+    EXPECT_GE(panels[1]->contentsRect().width(), panels[1]->fontMetrics().horizontalAdvance(name));
 }
 
 TEST_F(WindowTest, CaptionMarksTheFirstChangeAndKeepsIt) {

@@ -208,3 +208,26 @@ TEST_F(EditorTest, SelectionModesShapeTheSelectingMoves) {
     EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONMODE), Base::SC_SEL_STREAM);
     EXPECT_EQ(edit.SelText(), "g");
 }
+
+TEST_F(EditorTest, BlockIndentKeepsItsLinesSelectedSoThatItRepeats) {
+    struct Case {
+        const char* before;
+        Qt::Key key; // with Ctrl+Shift
+        int times;
+        const char* after;
+    } cases[] = {
+        {"^ab\nc|d", Qt::Key_I, 2, "^    ab\n    c|d"},
+        {"a^b\nc|d", Qt::Key_I, 1, "^  ab\n  c|d"},             // from the first line's start
+        {"a|b\nc^d", Qt::Key_I, 2, "|    ab\n    c^d"},         // the caret keeps its side
+        {"^ab\ncd\n|ef", Qt::Key_I, 2, "^    ab\n    cd\n|ef"}, // the line after stays out
+        {"^    ab\n    c|d", Qt::Key_U, 2, "^ab\nc|d"},
+        {"^ ab\n |  cd", Qt::Key_U, 1, "^ab\n| cd"}, // the end inside the blanks removed
+        {"a|b\ncd", Qt::Key_I, 2, "    a|b\ncd"},    // no selection: the caret's line
+    };
+    for (const Case& c : cases) {
+        load(c.before);
+        for (int i = 0; i < c.times; ++i)
+            key(c.key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(state(), c.after) << c.before << " x" << c.times;
+    }
+}

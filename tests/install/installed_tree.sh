@@ -27,7 +27,7 @@ command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is no
 desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 ||
     { cat "$work/desktop.log" >&2; fail "desktop entry is not valid"; }
 if grep -E 'error|warning' "$work/desktop.log"; then fail "desktop entry is not valid"; fi
-exec_name=$(sed -n 's/^Exec=//p' "$desktop")
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$exec_name" = torvane ] || fail "Exec is '$exec_name'"
 [ "$icon_name" = torvane ] || fail "Icon is '$icon_name'"

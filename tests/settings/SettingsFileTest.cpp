@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -318,6 +321,172 @@ TEST_F(SettingsFileTest, FullDiskAtCloseKeepsTheOldFile) {
                .entryList(QDir::Files | QDir::Hidden)
                .join(' ')
                .toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// `text` with `what` inserted before the first `before`.
+std::string inserted(std::string text, const std::string& before, const std::string& what) {
+    const std::size_t at = text.find(before);
+    EXPECT_NE(at, std::string::npos) << before;
+    return text.insert(at, what);
+}
+
+// The value of attribute `key` in settings text.
+std::string attribute(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(" " + key + "=\"");
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t from = at + key.size() + 3;
+    return text.substr(from, text.find('"', from) - from);
+}
+
+TEST_F(SettingsFileTest, FilesThatAreNotWellFormedXMLAreReportedAndKept) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string at; // the message's line and position are where this starts
+        const char* reason;
+    } cases[] = {
+        {"an attribute given twice: the second copy",
+         inserted(kGolden, "Form1_Height=", "Form1_Width=\"900\" "), "Form1_Width=\"761\"",
+         "Duplicate attribute"},
+        {"twice on an element added by hand",
+         inserted(kGolden, "  <TApplication>", "  <Other a=\"1\" b=\"2\" a=\"3\"/>\n"), "a=\"3\"",
+         "Duplicate attribute"},
+        {"a byte that is not UTF-8", inserted(kGolden, "/>", " Note=\"caf\xE9\""), "\xE9",
+         "Invalid UTF-8 byte"},
+        {"a sequence cut short", inserted(kGolden, "/>", " Note=\"\xC3\""), "\xC3",
+         "Invalid UTF-8 byte"},
+        {"an overlong form of '/'", inserted(kGolden, "/>", " Note=\"\xC0\xAF\""), "\xC0",
+         "Invalid UTF-8 byte"},
+        {"a surrogate half", inserted(kGolden, "/>", " Note=\"\xED\xA0\x80\""), "\xED",
+         "Invalid UTF-8 byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t offset = c.text.find(c.at);
+        ASSERT_NE(offset, std::string::npos);
+        const std::size_t lineStart = c.text.rfind('\n', offset) + 1;
+        const long line = std::count(c.text.begin(), c.text.begin() + offset, '\n') + 1;
+        writeFile(file, c.text);
+        ::unlink((file + ".bak").c_str());
+        ModalDriver driver;
+        driver.then(settingsBox("In '" + file + "' (line " + std::to_string(line) + " pos " +
+                                std::to_string(offset - lineStart + 1) + "): " + c.reason));
+        start();
+        EXPECT_EQ(driver.pending(), 0u) << "reported";
+        EXPECT_EQ(form->width(), 761) << "the form's values";
+        close();
+        EXPECT_EQ(readFile(file + ".bak"), c.text) << "kept as it was";
+        EXPECT_EQ(readFile(file), kGolden);
+    }
+}
+
+TEST_F(SettingsFileTest, WellFormedTextInOtherFormsIsKept) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string note; // the hand-added attribute as the next write has it
+    } cases[] = {
+        {"UTF-8 of two, three and four bytes",
+         inserted(kGolden, "/>", " Note=\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x98\""),
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x98"},
+        {"Latin-1 under its own declaration, written back as UTF-8",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+             inserted(kGolden, "/>", " Note=\"caf\xE9\"").substr(kGolden.find('\n')),
+         "caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.text);
+        ModalDriver driver; // no message: one nobody answers fails the test
+        start();
+        trigger("themePeaGreen");
+        close();
+        const std::string written = readFile(file);
+        EXPECT_EQ(attribute(written, "Note"), c.note);
+        EXPECT_EQ(attribute(written, "editWindow_Color"), "16448250");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file + ".bak")));
+    }
+}
+
+TEST_F(SettingsFileTest, StoredGeometryLargerThanTheScreenOrAboveItComesBackOnIt) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frame = TFormSettings::kFrameAllowance;
+    const struct {
+        const char* what;
+        const char* width;
+        const char* height;
+        const char* left;
+        const char* top;
+        bool placeKept;
+    } cases[] = {
+        {"a huge size", "100000", "100000", "353", "124", false},
+        {"a huge size far up and left", "100000", "100000", "-1996", "-2255", false},
+        {"only too wide", "5000", "300", "100", "100", false},
+        {"the title bar above the screen", "700", "510", "353", "-400", false},
+        {"partly off to the right, the title bar on the screen", "700", "300", "-600", "100", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = with(kGolden, "Form1_Width", c.width);
+        text = with(text, "Form1_Height", c.height);
+        text = with(text, "Form1_Left", c.left);
+        writeFile(file, with(text, "Form1_Top", c.top));
+        start();
+        const QRect place(form->pos(), form->size() + frame);
+        if (c.placeKept) {
+            EXPECT_EQ(form->pos(), QPoint(std::stoi(c.left), std::stoi(c.top)));
+            EXPECT_EQ(form->width(), std::stoi(c.width));
+        } else {
+            EXPECT_TRUE(room.contains(place))
+                << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+        }
+        EXPECT_LE(form->width() + frame.width(), room.width());
+        EXPECT_LE(form->height() + frame.height(), room.height());
+        close();
+        EXPECT_LE(std::stoi(attribute(readFile(file), "Form1_Width")), room.width());
+        EXPECT_GE(std::stoi(attribute(readFile(file), "Form1_Top")), room.top());
+    }
+}
+
+// A home folder that cannot be written, holding a settings file that can: here through a
+// read-only mount with the file bound onto it from a writable folder.
+TEST_F(SettingsFileTest, ReadOnlyHomeWithAWritableFileKeepsTheTheme) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for the mounts";
+    const std::string home = path("home");
+    const std::string writable = path("settings.xml");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("home"));
+    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no right to mount here";
+    struct Unmount {
+        std::vector<std::string> at;
+        ~Unmount() {
+            for (auto it = at.rbegin(); it != at.rend(); ++it)
+                ::umount(it->c_str());
+        }
+    } unmount{{home}};
+    useHome(home);
+    writeFile(writable, kGolden);
+    writeFile(file, "");
+    ASSERT_EQ(::mount(writable.c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0);
+    unmount.at.push_back(file);
+    ASSERT_EQ(::mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ASSERT_NE(::mkdir((home + "/.cache").c_str(), 0700), 0) << "the home is read-only";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string cacheBefore = cache ? cache : "";
+    ::unsetenv("XDG_CACHE_HOME"); // the cache folder is the home's
+    start();
+    trigger("themePeaGreen");
+    ModalDriver driver; // no error report: one nobody answers fails the test
+    close();
+    if (cache)
+        ::setenv("XDG_CACHE_HOME", cacheBefore.c_str(), 1);
+    EXPECT_EQ(attribute(readFile(writable), "editWindow_Color"), "16448250");
 }
 
 } // namespace

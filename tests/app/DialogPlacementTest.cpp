@@ -1,0 +1,55 @@
+// Where a dialog goes to leave an area of the screen uncovered.
+
+#include "DialogPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
+TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
+    const QRect room(0, 0, 1000, 800);
+    const int gap = placement::kClearance;
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        {"not covering: stays", {100, 100, 300, 200}, {500, 500, 50, 10}, {100, 100}},
+        {"just clear of the gap: stays",
+         {100, 100, 300, 200},
+         {100, 300 + gap, 50, 10},
+         {100, 100}},
+        {"covering the top: moves down",
+         {100, 100, 300, 200},
+         {150, 110, 50, 10},
+         {100, 120 + gap}},
+        {"covering the bottom: moves up",
+         {100, 100, 300, 200},
+         {150, 290, 50, 10},
+         {100, 290 - gap - 200}},
+        {"no room above or below: moves aside",
+         {100, 0, 300, 790},
+         {150, 400, 50, 10},
+         {200 + gap, 0}},
+        {"at the screen's edge: the other side", {0, 0, 300, 200}, {10, 5, 50, 10}, {0, 15 + gap}},
+        {"a match as large as the screen: stays", {100, 100, 300, 200}, room, {100, 100}},
+        {"an empty area: stays", {100, 100, 300, 200}, {}, {100, 100}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = placement::clearOf(c.frame, c.area, room);
+        EXPECT_EQ(at, c.expected) << c.what << ": frame " << text(c.frame) << ", area "
+                                  << text(c.area) << ", got " << at.x() << "," << at.y();
+        const QRect placed(at, c.frame.size());
+        EXPECT_TRUE(room.contains(placed)) << c.what;
+    }
+}
+
+} // namespace
