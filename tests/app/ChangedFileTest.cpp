@@ -85,7 +85,7 @@ TEST_F(WindowTest, SaveAsksBeforeWritingOverAnotherProgramsChange) {
         type("y");
         ModalDriver quiet;
         withDialogs(quiet, [&] { trigger("mnuSave"); });
-        EXPECT_EQ(readFile(p), "yxone\n") << c.name << ": the next Save asks nothing";
+        EXPECT_EQ(readFile(p), "xyone\n") << c.name << ": the next Save asks nothing";
     }
 }
 

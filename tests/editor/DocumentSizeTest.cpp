@@ -74,9 +74,10 @@ TEST(DocumentSizeTest, TheMostAFileCanNeedCoversEveryShape) {
     const std::uint64_t sizes[] = {0, 1, 1000, 100 * kMB, 2 * kGB};
     for (std::uint64_t size : sizes) {
         std::uint64_t most = mostMemoryNeeded(size);
+        auto upTo = [size](std::uint64_t n) { return std::min(n, size); }; // no longer line
         for (TextShape shape :
              {TextShape{size, 1, size}, TextShape{size, size + 1, 0},
-              TextShape{size, size / 2 + 1, 1}, TextShape{size, size / 80 + 1, 79}})
+              TextShape{size, size / 2 + 1, upTo(1)}, TextShape{size, size / 80 + 1, upTo(79)}})
             EXPECT_LE(memoryNeeded(shape), most) << shape;
         EXPECT_GE(memoryNeeded({size, 1, 0}), 2 * size) << "text and styles at least";
     }
