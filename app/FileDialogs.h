@@ -2,7 +2,8 @@
 // The Open and Save As file choosers. Each remembers the file last chosen in it and
 // starts there next time; a confirmed path has its symbolic links resolved, and the
 // Open dialog adds the selected filter's extension to a name that has none and names no
-// existing file.
+// existing file. Paths are bytes from the dialog on; a name the dialog could only show
+// with U+FFFD in place of bytes that are not UTF-8 is refused with a message.
 
 #include <QString>
 
@@ -45,9 +46,9 @@ public:
     // The underlying widget, for tests that drive it as a user would.
     QFileDialog* widget() const { return dialog_.get(); }
 
-    // The adjustment a confirmed path gets (exposed for tests): links resolved, then for
-    // an Open dialog the extension rule with the filter at `filterIndex`.
-    QString adjust(const QString& chosen, int filterIndex) const;
+    // The adjustment a confirmed path gets (exposed for tests), in bytes: links resolved,
+    // then for an Open dialog the extension rule with the filter at `filterIndex`.
+    std::string adjust(const std::string& chosen, int filterIndex) const;
 
 private:
     FileDialogSetup setup_;
@@ -60,6 +61,9 @@ private:
 // The two dialogs of the File commands.
 FileDialogSetup openDialogSetup();
 FileDialogSetup saveDialogSetup();
+
+// The refusal's text for a name shown as `shown`, in the Open or the Save As dialog.
+QString unfaithfulNameText(const QString& shown, bool open);
 
 // The part of a path after its last "/" or "\", or all of it.
 QString fileNamePart(const QString& path);

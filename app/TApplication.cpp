@@ -1,6 +1,9 @@
 #include "TApplication.h"
 
 #include "ErrorReport.h"
+#include "OutOfMemory.h"
+#include "OutOfMemoryReport.h"
+#include "TSynEdit.h"
 
 #include <QIcon>
 
@@ -17,13 +20,36 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Torvane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app/torvane-48.png")));
     torvane::installErrorReport();
+    torvane::installOutOfMemoryReport();
 }
+
+namespace {
+
+// The editor control and everything it owns: its viewport, scroll bars and timers.
+bool insideEditor(const QObject* object) {
+    for (; object; object = object->parent())
+        if (qobject_cast<const TSynEdit*>(object))
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     // Handlers report their own errors (runReported); this is the last resort for one
     // that slipped through.
+    // A control that ran out of memory gets nothing more while the report is shown.
+    if (torvane::controlFailed() && insideEditor(receiver))
+        return false;
     try {
         return QApplication::notify(receiver, event);
+    } catch (const torvane::EControlOutOfMemory& e) {
+        torvane::endAfterControlOutOfMemory(e);
+    } catch (const std::bad_alloc& e) {
+        // Out of the control's own event handling (painting, its timers, scrolling).
+        if (insideEditor(receiver))
+            torvane::endAfterControlOutOfMemory(torvane::EControlOutOfMemory());
+        torvane::showErrorReport(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         torvane::showErrorReport(QString::fromUtf8(e.what()));
     }

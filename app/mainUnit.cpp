@@ -12,6 +12,8 @@
 #include "FindReplace.h"
 #include "FormSettings.h"
 #include "ModalRun.h"
+#include "OutOfMemoryReport.h"
+#include "SaveChecks.h"
 #include "RecoveryWatch.h"
 #include "StartupRecovery.h"
 #include "StatusHints.h"
@@ -73,9 +75,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     XMLPropStorage1 = &settings_->storage();
     FormCreate();
     settings_->restore();
+    torvane::setReportedDocumentName(
+        [this] { return currentFileName.substr(currentFileName.find_last_of("/\\") + 1); });
 }
 
 TForm1::~TForm1() {
+    torvane::setReportedDocumentName(nullptr);
     if (!settings_->saved())
         torvane::runReported([&] { settings_->save(); });
     // The editor is destroyed with the window's children, after the highlighter.
@@ -439,6 +444,8 @@ void TForm1::mnuSaveAsClick() {
 bool TForm1::saveDocument() {
     if (currentFileName.empty())
         return saveDocumentAs();
+    if (!torvane::mayWriteOver(this, currentFileName, editWindow->Lines().rememberedFile()))
+        return false;
     editWindow->Lines().SaveToFile(currentFileName);
     setFileSaved(true);
     return true;

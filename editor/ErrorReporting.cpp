@@ -1,5 +1,7 @@
 #include "ErrorReporting.h"
 
+#include "OutOfMemory.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -21,6 +23,8 @@ void setErrorReporter(ErrorReporter reporter) {
 void runReported(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const EControlOutOfMemory& e) {
+        endAfterControlOutOfMemory(e); // the control may be damaged: no going on
     } catch (const std::exception& e) {
         currentReporter(e.what());
     }

@@ -14,7 +14,8 @@ using ErrorReporter = void (*)(const std::string& message);
 // Installs the reporter; nullptr puts back the default, which writes to standard error.
 void setErrorReporter(ErrorReporter reporter);
 
-// Runs `handler`; an exception escaping it ends the handler there and is reported.
+// Runs `handler`; an exception escaping it ends the handler there and is reported. The
+// control running out of memory ends the program instead (OutOfMemory.h).
 void runReported(const std::function<void()>& handler);
 
 } // namespace torvane

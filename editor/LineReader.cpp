@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include "DocumentSize.h"
 #include "Errors.h"
 
 #include <algorithm>
@@ -112,6 +113,37 @@ std::size_t availableMemory() {
     return available;
 }
 
+// Refuses, before anything is read into the editor, a file it cannot hold or that would
+// not fit in memory. Files that fit whatever their shape are not read twice; the others
+// are measured first.
+void checkFits(const std::string& path, int fd, std::uint64_t size) {
+    if (size > kMaxDocumentBytes)
+        throw EFOpenError(path, "The file is " + readableSize(size) +
+                                    "; the editor holds files of up to " +
+                                    readableSize(kMaxDocumentBytes) + " (" +
+                                    std::to_string(kMaxDocumentBytes) + " bytes)");
+    const std::uint64_t available = availableMemory();
+    auto refuse = [&](std::uint64_t needed) {
+        return EFOpenError(path, "Not enough memory: editing it needs about " +
+                                     readableSize(needed) + ", and " + readableSize(available) +
+                                     " are free");
+    };
+    if (fitsInMemory(mostMemoryNeeded(size), available))
+        return;
+    if (std::uint64_t least = memoryNeeded({size, 1, 0}); !fitsInMemory(least, available))
+        throw refuse(least); // too big whatever its shape: no need to read it
+    std::uint64_t needed = 0;
+    try {
+        needed = memoryNeeded(measureText(fd));
+    } catch (const EReadError& e) {
+        throw EFOpenError(path, e.what()); // nothing was read into the editor yet
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        throw EFOpenError(path, errno);
+    if (!fitsInMemory(needed, available))
+        throw refuse(needed);
+}
+
 struct FdCloser {
     int fd;
     ~FdCloser() {
@@ -141,15 +173,19 @@ LineReadResult readNormalisedLines(const std::string& path,
     if (!S_ISREG(st.st_mode))
         throw EFOpenError(path, std::string("Not a regular file"));
     auto size = static_cast<std::size_t>(st.st_size);
-    if (size > availableMemory())
-        throw EFOpenError(path, ENOMEM);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::unique_ptr<char[]> raw(new (std::nothrow) char[kReadPieceSize]);
-    if (!raw)
+    std::unique_ptr<char[]> raw;
+    try {
+        checkFits(path, fd, size);
+        raw.reset(new char[kReadPieceSize]);
+    } catch (const std::bad_alloc&) {
+        // Nothing was read into the editor yet: an ordinary refusal.
         throw EFOpenError(path, ENOMEM);
+    }
 
-    onOpened(size);
     LineReadResult result;
+    result.identity = fileIdentity(fd);
+    onOpened(size);
     LineEndFilter filter(sink);
     for (;;) {
         ssize_t n = ::read(fd, raw.get(), kReadPieceSize);

@@ -18,14 +18,19 @@ public:
         edit_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     }
     ~UndoCollectionOff() {
+        if (!armed_)
+            return;
         edit_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
         edit_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     }
+    // The control failed: leave it alone.
+    void disarm() { armed_ = false; }
     UndoCollectionOff(const UndoCollectionOff&) = delete;
     UndoCollectionOff& operator=(const UndoCollectionOff&) = delete;
 
 private:
     TSynEdit& edit_;
+    bool armed_ = true;
 };
 
 // Turns modification notices off while a file streams in. Every listener would otherwise
@@ -38,15 +43,18 @@ public:
         edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     }
     ~ModificationEventsOff() {
-        edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
-                            static_cast<unsigned long>(mask_));
+        if (armed_)
+            edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                                static_cast<unsigned long>(mask_));
     }
+    void disarm() { armed_ = false; }
     ModificationEventsOff(const ModificationEventsOff&) = delete;
     ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
 
 private:
     TSynEdit& edit_;
     long mask_;
+    bool armed_ = true;
 };
 
 // Pieces of the buffer handed to the file writer at a time.
@@ -100,6 +108,7 @@ void TSynEditLines::Set(int index, std::string_view text) {
 }
 
 void TSynEditLines::Clear() {
+    remembered_.reset();
     if (noLines_ && edit_.bufferLength() == 0)
         return;
     ChangeSilencer silence(edit_);
@@ -123,8 +132,12 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
         undoOff.emplace(edit_);
         edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         noLines_ = true;
-        // One allocation for the whole text instead of growing it piece by piece.
-        edit_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
+        remembered_.reset();
+        // One allocation for the whole text instead of growing it piece by piece, with room
+        // for edits: the control would otherwise copy the whole text (and its styles) into
+        // a bigger buffer at the first key typed, needing twice the memory for a moment.
+        edit_.SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
+                            static_cast<unsigned long>(size + size / 8 + 4096));
     };
     auto append = [&](const char* data, std::size_t size) {
         edit_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
@@ -134,6 +147,14 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
         result = torvane::readNormalisedLines(path, onOpened, append);
     } catch (const torvane::EFOpenError&) {
         throw; // raised before the text was touched
+    } catch (const torvane::EControlOutOfMemory&) {
+        // The control may be damaged: nothing more is asked of it, and the program ends.
+        if (eventsOff)
+            eventsOff->disarm();
+        if (undoOff)
+            undoOff->disarm();
+        throw torvane::EControlOutOfMemory("open \"" + path.substr(path.find_last_of("/\\") + 1) +
+                                           "\"");
     } catch (...) {
         // The text holds what was read before the failure (or nothing): make the line
         // list, the buffer and the gutter agree on it, so that what is shown is what a
@@ -148,6 +169,8 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
     eventsOff.reset();
     undoOff.reset();
     noLines_ = !result.hasLines;
+    if (result.identity)
+        remembered_ = torvane::RememberedFile{path, *result.identity};
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.documentReset();
     caretToStart(edit_);
@@ -201,6 +224,10 @@ void TSynEditLines::SaveToFile(const std::string& path) {
         file.write("\n", 1);
     }
     file.commit();
+    if (std::optional<torvane::FileIdentity> written = torvane::fileIdentity(path))
+        remembered_ = torvane::RememberedFile{path, *written};
+    else
+        remembered_.reset();
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     edit_.changeBar_.saved();
 }

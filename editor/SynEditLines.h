@@ -6,6 +6,9 @@
 // is a single line end, or after editing); the list keeps that difference so that
 // saving gives back exactly the bytes that were loaded, line ends aside.
 
+#include "FileIdentity.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +58,14 @@ public:
     // True when the document has no line at all (not even an empty one).
     bool noLines() const { return noLines_; }
 
+    // The file the text was last loaded from or saved to, as it was then; nothing after
+    // Clear or a load that failed.
+    const std::optional<torvane::RememberedFile>& rememberedFile() const { return remembered_; }
+
 private:
     friend class TSynEdit;
 
     TSynEdit& edit_;
     bool noLines_ = true;
+    std::optional<torvane::RememberedFile> remembered_;
 };

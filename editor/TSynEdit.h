@@ -10,6 +10,7 @@
 #include "ChangeBar.h"
 #include "Keystrokes.h"
 #include "LineWidths.h"
+#include "OutOfMemory.h"
 #include "SynEditLines.h"
 #include "TrailingBlanks.h"
 
@@ -42,6 +43,13 @@ class TSynEdit : public QsciScintilla {
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
     ~TSynEdit() override;
+
+    // Every message to the control from the program goes through here: an allocation
+    // failing inside the control is raised as EControlOutOfMemory (see OutOfMemory.h).
+    template <typename... Args> long SendScintilla(unsigned int msg, Args&&... args) const {
+        return torvane::intoControl(
+            [&] { return QsciScintilla::SendScintilla(msg, std::forward<Args>(args)...); });
+    }
 
     TSynEditLines& Lines() { return lines_; }
     const TSynEditLines& Lines() const { return lines_; }

@@ -186,7 +186,7 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
             e->ignore();
             return;
         } else {
-            QsciScintilla::keyPressEvent(e);
+            torvane::intoControl([&] { QsciScintilla::keyPressEvent(e); });
         }
         afterCaretMove();
     });
@@ -208,7 +208,7 @@ void TSynEdit::typeText(QKeyEvent& e) {
         // modifiers, so that an AltGr character reported with Ctrl and Alt is typed too.
         QKeyEvent plain(e.type(), e.key(), Qt::NoModifier, e.text(), e.isAutoRepeat(),
                         static_cast<ushort>(e.count()));
-        QsciScintilla::keyPressEvent(&plain);
+        torvane::intoControl([&] { QsciScintilla::keyPressEvent(&plain); });
         return;
     }
     QByteArray bytes = e.text().toUtf8();

@@ -130,12 +130,10 @@ TEST_F(WindowTest, OpenDialogAddsTheFiltersExtension) {
         {"exists", 1, "exists"},   {"page.txt", 0, "page.txt"},
     };
     for (const Case& c : cases) {
-        QString chosen = QString::fromStdString(path(c.chosen));
-        EXPECT_EQ(form->dlgOpen->adjust(chosen, c.filter).toStdString(), path(c.expected))
+        EXPECT_EQ(form->dlgOpen->adjust(path(c.chosen), c.filter), path(c.expected))
             << c.chosen << " with filter " << c.filter;
     }
-    EXPECT_EQ(form->dlgSave->adjust(QString::fromStdString(path("notes")), 0).toStdString(),
-              path("notes"))
+    EXPECT_EQ(form->dlgSave->adjust(path("notes"), 0), path("notes"))
         << "Save As keeps the name as returned";
 
     // And through the real dialog with the HTML filter selected.

@@ -224,7 +224,7 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
 
 namespace {
 
-enum class Target { Fifo, DevZero, TooBigForMemory, RunsOutOfMemory, ReadFailsPartWay };
+enum class Target { Fifo, DevZero, TooBigForMemory, LongLineTooBigForMemory, ReadFailsPartWay };
 
 struct OpenCase {
     const char* name;
@@ -241,7 +241,7 @@ const OpenCase kOpenCases[] = {
     {"DevZero", Target::DevZero, false},
     {"TooBigUntitled", Target::TooBigForMemory, false},
     {"TooBigAfterAnotherFile", Target::TooBigForMemory, true},
-    {"RunsOutOfMemoryWhileLoading", Target::RunsOutOfMemory, true},
+    {"LongLineNeedsMoreThanItsSize", Target::LongLineTooBigForMemory, true},
     {"ReadFailsPartWay", Target::ReadFailsPartWay, true},
 };
 
@@ -306,7 +306,8 @@ protected:
 
         std::string p = path("target.php");
         std::string message;
-        bool touches = false; // the failure comes after the text was replaced
+        bool touches = false;           // the failure comes after the text was replaced
+        bool messageStartsOnly = false; // the figures in it depend on the machine
         std::function<void()> arm = [] {};
         switch (c.target) {
         case Target::Fifo:
@@ -320,14 +321,17 @@ protected:
         case Target::TooBigForMemory:
             sparseFile(p, 1024 * kMiB);
             arm = [] { limitAddressSpace(128 * kMiB); };
-            message = "Unable to open file \"" + p + "\": Cannot allocate memory";
+            message =
+                "Unable to open file \"" + p + "\": Not enough memory: editing it needs about ";
+            messageStartsOnly = true;
             break;
-        case Target::RunsOutOfMemory:
-            // Fits the memory left, but the editor needs more than the text itself.
-            sparseFile(p, 96 * kMiB);
+        case Target::LongLineTooBigForMemory:
+            // Its bytes fit the memory left, but one line laid out costs many times that.
+            sparseFile(p, 8 * kMiB);
             arm = [] { limitAddressSpace(128 * kMiB); };
-            message = "std::bad_alloc";
-            touches = true;
+            message =
+                "Unable to open file \"" + p + "\": Not enough memory: editing it needs about ";
+            messageStartsOnly = true;
             break;
         case Target::ReadFailsPartWay: {
             std::string lines;
@@ -361,7 +365,8 @@ protected:
         };
         ::setrlimit(RLIMIT_AS, &unlimited);
         g_readFailureArmed = false;
-        check("report", reported, report(message).toStdString());
+        check("report", messageStartsOnly ? reported.substr(0, message.size()) : reported,
+              messageStartsOnly ? message : report(message).toStdString());
 
         std::string shown = text();
         if (!touches) {

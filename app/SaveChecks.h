@@ -1,0 +1,25 @@
+#pragma once
+// What Save asks before it writes over the document's file.
+
+#include "FileIdentity.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace torvane {
+
+// The question asked when another program changed the file.
+QString changedFileText(const std::string& path);
+
+// Before Save writes `path`: when another program changed that file since the document
+// was loaded from it or saved to it (`remembered`), asks in a modal box, caption "Save",
+// whether to write over it (Save anyway) or not (Cancel, Escape, closing the box). True
+// when the save may go on: the file is unchanged, gone, or the user chose Save anyway.
+bool mayWriteOver(QWidget* parent, const std::string& path,
+                  const std::optional<RememberedFile>& remembered);
+
+} // namespace torvane

@@ -1,0 +1,124 @@
+#include "DocumentSize.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace torvane {
+namespace {
+
+// Costs in bytes, measured by loading documents of each shape, going to their end and
+// typing a key (see DEVELOPERS.md), with a margin. Per byte: text and style, and the room
+// kept for edits in both.
+constexpr std::uint64_t kPerByteTimesFour = 9; // 2.25 bytes
+// Per line: line start, line state, change-bar marks, the control's line records
+// (measured: 16 to 24 bytes).
+constexpr std::uint64_t kPerLine = 32;
+// Per byte of the longest line, laid out: characters, styles, x positions, and what
+// measuring it takes (measured: about 10 bytes).
+constexpr std::uint64_t kPerLaidOutByte = 12;
+// The program itself, with a document of any size.
+constexpr std::uint64_t kBase = 64ull << 20;
+
+constexpr std::size_t kScanPieceSize = 1 << 20;
+
+} // namespace
+
+std::uint64_t memoryNeeded(const TextShape& shape) {
+    return kBase + shape.bytes * kPerByteTimesFour / 4 + shape.lines * kPerLine +
+           shape.longestLine * kPerLaidOutByte;
+}
+
+std::uint64_t mostMemoryNeeded(std::uint64_t size) {
+    // One long line, or nothing but line ends.
+    return std::max(memoryNeeded({size, 1, size}), memoryNeeded({size, size + 1, 0}));
+}
+
+bool fitsInMemory(std::uint64_t needed, std::uint64_t available) {
+    // A quarter of what is left stays free: the estimate is not exact, and the program,
+    // the desktop and the undo history need memory as the document is edited.
+    return needed <= available - available / 4;
+}
+
+TextShape measureText(int fd) {
+    std::unique_ptr<char[]> buf(new char[kScanPieceSize]);
+    TextShape shape;
+    std::uint64_t lineLength = 0;
+    bool lastWasCR = false;
+    auto endLine = [&] {
+        shape.longestLine = std::max(shape.longestLine, lineLength);
+        lineLength = 0;
+        ++shape.lines;
+    };
+    for (;;) {
+        ssize_t n = ::read(fd, buf.get(), kScanPieceSize);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(errno);
+        }
+        if (n == 0)
+            break;
+        const char* p = buf.get();
+        const char* end = p + n;
+        shape.bytes += static_cast<std::uint64_t>(n);
+        if (lastWasCR && *p == '\n') {
+            ++p; // the LF of a CR LF split between pieces: one line end, one byte
+            --shape.bytes;
+        }
+        lastWasCR = false;
+        if (!std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
+            // No CR: lines end at LF only, found a piece at a time.
+            while (const char* lf = static_cast<const char*>(
+                       std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+                lineLength += static_cast<std::uint64_t>(lf - p);
+                endLine();
+                p = lf + 1;
+            }
+            lineLength += static_cast<std::uint64_t>(end - p);
+            continue;
+        }
+        for (; p < end; ++p) {
+            if (*p == '\n') {
+                endLine();
+            } else if (*p == '\r') {
+                endLine();
+                if (p + 1 == end)
+                    lastWasCR = true;
+                else if (p[1] == '\n') {
+                    ++p;
+                    --shape.bytes;
+                }
+            } else {
+                ++lineLength;
+            }
+        }
+    }
+    // The last line; a line end at the very end of the file adds none.
+    if (lineLength > 0 || shape.lines == 0)
+        endLine();
+    return shape;
+}
+
+std::string readableSize(std::uint64_t bytes) {
+    const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0)
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(text, sizeof text, "%.3g %s", value, units[unit]); // "2.31 GB", "2 GB"
+    return text;
+}
+
+} // namespace torvane

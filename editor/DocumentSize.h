@@ -1,0 +1,47 @@
+#pragma once
+// The largest document the editor control holds, and the memory a document costs it.
+//
+// The control keeps text positions and line starts as 32-bit numbers: a document of 2^31
+// bytes or more corrupts its line index. Files are refused above kMaxDocumentBytes, which
+// leaves room below that edge for what is typed or pasted afterwards.
+//
+// Memory, as measured with the control on this platform:
+// - every byte is held twice (text and its style), with room kept for edits;
+// - each line costs its start, its highlighter state, its change-bar marks and the
+//   control's per-line records;
+// - a line that is shown or holds the caret is laid out whole: its characters, styles and
+//   the x position of every byte, plus what measuring it through Qt keeps.
+// The estimate takes the worse of the two shapes a file can have and adds room to spare.
+
+#include <cstdint>
+#include <string>
+
+namespace torvane {
+
+inline constexpr std::uint64_t kMaxDocumentBytes = 2'000'000'000;
+
+struct TextShape {
+    std::uint64_t bytes = 0;       // after line ends are normalised
+    std::uint64_t lines = 0;       // line breaks, plus one
+    std::uint64_t longestLine = 0; // bytes of the longest line, without its line end
+};
+
+// Memory the control needs to hold, show and edit a text of this shape.
+std::uint64_t memoryNeeded(const TextShape& shape);
+
+// The most a file of `size` bytes can need, whatever its shape.
+std::uint64_t mostMemoryNeeded(std::uint64_t size);
+
+// True when a document needing `needed` bytes fits in `available` with room to spare for
+// the rest of the program and for editing.
+bool fitsInMemory(std::uint64_t needed, std::uint64_t available);
+
+// Reads an open file from its current offset to its end and returns its shape, line ends
+// counted as the reader normalises them (CR LF, CR and LF each end a line). Raises
+// EReadError when a read fails.
+TextShape measureText(int fd);
+
+// "2.31 GB", "950 MB", "12 kB": decimal units, as file managers show sizes.
+std::string readableSize(std::uint64_t bytes);
+
+} // namespace torvane

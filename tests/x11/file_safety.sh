@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The whole program in a real X11 window: Save over a file another program changed, files
+# bigger than the editor holds, a name that is not UTF-8, and the editor control running
+# out of memory. Checked: the bytes on disk (cmp), which box the user is shown (its
+# caption; the texts are checked word for word by the widget tests), what was read
+# (/proc/PID/io), and how the program ended.
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/session.sh"
+start_display
+
+# ---- helpers of this script
+
+# Waits (up to $2 tenths of a second) until no visible window's name matches $1.
+wait_gone() {
+    for _ in $(seq "${2:-300}"); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until window $1 has the keyboard.
+wait_active() {
+    for _ in $(seq 300); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until file $1 holds exactly the bytes of $2.
+wait_content() {
+    for _ in $(seq 300); do
+        printf '%s' "$2" | cmp -s - "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A message box besides the main window $1 whose name is $2: prints its id.
+wait_box() {
+    local id
+    for _ in $(seq 300); do
+        for id in $(xdotool search --onlyvisible --name "$2" 2>/dev/null); do
+            [ "$id" != "$1" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Opens $1 through Ctrl+O and the Open dialog, and waits until the dialog has gone.
+open_file() {
+    xdotool key --clearmodifiers ctrl+o
+    local dialog
+    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
+    wait_active "$dialog" || fail "Open dialog did not get the keyboard"
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    wait_gone '^Open existing file$' || fail "Open dialog did not close"
+}
+
+# Bytes the program has read so far.
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$app_pid/io"; }
+
+start_program "$program"
+main=$(wait_window '^Torvane$') || fail "main window did not appear"
+
+# ---- Saving over a file another program changed
+
+doc="$work/a.php"
+printf 'one\n' >"$doc"
+open_file "$doc"
+xdotool type --delay 20 'x'
+wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
+printf 'theirs\n' >"$doc.new" && mv "$doc.new" "$doc" # as git checkout does
+
+xdotool key --clearmodifiers ctrl+s
+box=$(wait_box "$main" '^Save$') || fail "no question before writing over the changed file"
+wait_active "$box" || fail "question did not get the keyboard"
+xdotool key Escape
+wait_gone '^Save$' || fail "the question did not close"
+cmp -s <(printf 'theirs\n') "$doc" || fail "Cancel wrote the file: $(od -c "$doc" | head -3)"
+[ "$(window_name "$main")" = "Torvane *" ] || fail "Cancel marked the document saved"
+
+xdotool key --clearmodifiers ctrl+s
+box=$(wait_box "$main" '^Save$') || fail "no question on the second Save"
+wait_active "$box" || fail "question did not get the keyboard"
+xdotool key --clearmodifiers alt+s
+wait_content "$doc" $'xone\n' || fail "Save anyway did not write: $(od -c "$doc" | head -3)"
+wait_name "$main" "Torvane" || fail "caption after Save anyway: $(window_name "$main")"
+
+rm "$doc" # gone: written anew, no question
+xdotool type --delay 20 'y'
+wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
+xdotool key --clearmodifiers ctrl+s
+wait_content "$doc" $'xyone\n' || fail "a file that was gone was not written"
+
+# ---- Names are bytes: a Latin-1 name through a link, and a name the dialog cannot show
+
+latin1="$work/caf"$'\xe9'".php"
+printf 'latin1\n' >"$latin1"
+ln -s "caf"$'\xe9'".php" "$work/link.php"
+open_file "$work/link.php"
+xdotool type --delay 20 'q'
+wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
+xdotool key --clearmodifiers ctrl+s
+wait_content "$latin1" $'qlatin1\n' || fail "the Latin-1 file was not written through its link"
+xdotool key --clearmodifiers ctrl+o
+dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
+wait_active "$dialog" || fail "Open dialog did not get the keyboard"
+# Pasted: xdotool drops characters it has no key for.
+printf '%s' "$work/caf"$'\xef\xbf\xbd'".php" | xclip -selection clipboard 2>/dev/null
+xdotool key --clearmodifiers ctrl+v
+xdotool key Return
+box=$(wait_box "$main" '^Open$') || fail "no refusal for a name the dialog cannot show"
+wait_active "$box" || fail "refusal did not get the keyboard"
+xdotool key Return
+wait_gone '^Open$' || fail "the refusal did not close"
+[ "$(ls "$work" | grep -c caf)" -eq 1 ] || fail "another file appeared: $(ls "$work")"
+printf 'qlatin1\n' | cmp -s - "$latin1" || fail "the Latin-1 file changed"
+open_file "$doc"
+
+# ---- A file bigger than the editor holds: refused before a byte is read
+
+big="$work/big.php"
+truncate -s 2200M "$big"
+xdotool type --delay 20 'z'
+wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
+before=$(bytes_read)
+xdotool key --clearmodifiers ctrl+o
+prompt=$(wait_window '^Save changes\?$') || fail "no save prompt before Open"
+wait_active "$prompt" || fail "save prompt did not get the keyboard"
+xdotool key n
+dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
+wait_active "$dialog" || fail "Open dialog did not get the keyboard"
+xdotool type --delay 10 "$big"
+xdotool key Return
+report=$(wait_box "$main" '^Torvane$') || fail "no report for the big file"
+wait_active "$report" || fail "report did not get the keyboard"
+read_now=$(bytes_read)
+[ $((read_now - before)) -lt $((64 << 20)) ] || fail "$((read_now - before)) bytes read for a refused file"
+xdotool key Return
+wait_gone "^Open existing file$" || fail "Open dialog stayed"
+[ "$(window_name "$main")" = "Torvane *" ] || fail "the refusal changed the document"
+xdotool key --clearmodifiers ctrl+s
+wait_content "$doc" $'zxyone\n' || fail "the document was not the one before the refusal"
+rm "$big"
+
+# ---- Out of memory inside the editor control: told, then the program ends
+
+lines="$work/lines.php"
+awk 'BEGIN { for (i = 0; i < 4000000; i++) print "x" }' >"$lines" # the first edit marks changed lines: 8 bytes a line
+open_file "$lines"
+# The Open dialog opens again only once the file has loaded.
+xdotool key --clearmodifiers ctrl+o
+wait_window '^Open existing file$' >/dev/null || fail "Open dialog did not appear"
+xdotool key Escape
+wait_gone '^Open existing file$' || fail "Open dialog did not close"
+vm=$(sed -n 's/^VmSize: *\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")
+prlimit --pid "$app_pid" --as=$(((vm + 8192) * 1024))
+xdotool type --delay 20 'a'
+report=$(wait_box "$main" '^Torvane$') || fail "no report when memory ran out"
+wait_active "$report" || fail "report did not get the keyboard"
+grep -q "torvane: Not enough memory to go on editing \"lines.php\". *Torvane has to close." \
+    "$work/app.log" || fail "the report was not made"
+xdotool key Return
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program went on after running out of memory"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 1 ] || fail "exit status $status (a signal if above 128)"
+echo "file safety: all checks passed"
