@@ -1,6 +1,7 @@
 // Selecting and commenting in big documents on a real X display, where every change of a
 // selection claims the X11 primary selection (the offscreen platform has none, so it
-// would hide that cost). Without DISPLAY the program runs itself again under xvfb-run.
+// would hide that cost). The program runs itself again under xvfb-run, on a display of its
+// own.
 // Times are CPU seconds of the whole process (getrusage) from the keys until the editor
 // is idle again; each case reports its median (`median_ms`), its worst (`max_ms`), its
 // first iteration (`first_ms`) and the median over its baseline's (`x_baseline`).
@@ -87,8 +88,11 @@ std::string corpusPart(std::size_t size) {
     return path;
 }
 
+// The 100 MB document, loaded on first use, kept until the benchmarks end.
+std::unique_ptr<Window> big;
+
 Window& bigWindow() {
-    static std::unique_ptr<Window> w;
+    std::unique_ptr<Window>& w = big;
     if (!w) {
         w = std::make_unique<Window>();
         w->edit.Lines().LoadFromFile(bigFile());
@@ -221,8 +225,11 @@ BENCHMARK(BM_ToggleComments)
 } // namespace
 
 int main(int argc, char** argv) {
-    // The primary selection needs an X server; the offscreen platform has none.
-    if (!std::getenv("DISPLAY")) {
+    // The primary selection needs an X server (the offscreen platform has none): a private
+    // one, so that the benchmarks neither show windows on the user's screen nor take the
+    // user's primary selection.
+    if (!std::getenv("TORVANE_BENCH_XVFB")) {
+        setenv("TORVANE_BENCH_XVFB", "1", 1);
         std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
                                 const_cast<char*>("-s"),
                                 const_cast<char*>("-screen 0 1280x1024x24")};
@@ -237,5 +244,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    big.reset(); // widgets go before the application object
     return 0;
 }
