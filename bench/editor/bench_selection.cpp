@@ -8,7 +8,8 @@
 //
 //   BM_SelectAll/100MB         Ctrl+A from the start of the 100 MB document, just loaded;
 //                              the first iteration styles the whole text (the caret ends
-//                              at the end, which is brought into view)
+//                              at the end, which is brought into view): counters
+//                              `styled_before_MB`, `styled_after_MB`
 //   BM_SelectionChange/line    Shift+Down or Shift+Up (by turns) with one line of the
 //                              100 MB document selected
 //   BM_SelectionChange/100MB   the same with all of it selected (baseline: line)
@@ -158,9 +159,14 @@ void BM_SelectionChange(benchmark::State& state, bool all) {
 
 void BM_SelectAll(benchmark::State& state) {
     TSynEdit& edit = bigWindow().edit;
+    // How much of the text was styled before the first Ctrl+A, and after it (MB).
+    const double styledBefore = static_cast<double>(edit.SendScintilla(Sci::SCI_GETENDSTYLED));
     measure(
         state, "select_all/100MB", "", [&] { edit.SendScintilla(Sci::SCI_DOCUMENTSTART); },
         [&] { key(edit, Qt::Key_A, Qt::ControlModifier); });
+    state.counters["styled_before_MB"] = styledBefore / 1e6;
+    state.counters["styled_after_MB"] =
+        static_cast<double>(edit.SendScintilla(Sci::SCI_GETENDSTYLED)) / 1e6;
 }
 
 void BM_PasteSelection(benchmark::State& state) {
