@@ -3,6 +3,7 @@
 #include "TSynEdit.h"
 
 #include <string_view>
+#include <vector>
 
 namespace comments {
 
@@ -30,16 +31,17 @@ void toggleLineComments(TSynEdit& edit) {
         }
         return;
     }
-    // Every line an edit of its own, kept together so that one Undo takes the whole
-    // toggle back.
-    edit.beginUndoAction();
+    // Every line an edit of its own, all of them one undo step; the selection is set once
+    // at the end rather than after each line.
+    std::vector<TSynEdit::Replacement> edits;
+    edits.reserve(static_cast<std::size_t>(last - first + 1));
     for (int line = first; line <= last; ++line) {
         if (hasPrefix(edit.Lines()[line - 1]))
-            removePrefix(edit, line);
+            edits.push_back({{1, line}, {3, line}, ""});
         else
-            edit.ReplaceRange({1, line}, {1, line}, kPrefix);
+            edits.push_back({{1, line}, {1, line}, kPrefix});
     }
-    edit.endUndoAction();
+    edit.ReplaceRanges(edits);
 }
 
 } // namespace comments

@@ -6,6 +6,7 @@
 #include "EditorCommands.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
+#include "SelectionData.h"
 #include "SmartEditing.h"
 #include "SynCustomHighlighter.h"
 
@@ -16,14 +17,6 @@
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-// Clipboard format that carries the selection's bytes unchanged, beside the usual
-// text/plain, so that copy and paste inside the editor keep invalid UTF-8 and NUL bytes.
-const char* const kBytesMime = "application/x-torvane-bytes";
-
-} // namespace
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
@@ -336,12 +329,30 @@ void TSynEdit::InsertAtCaret(std::string_view text) {
 }
 
 void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long anchor = SendScintilla(SCI_GETANCHOR);
+    replaceRangeKeeping(from, to, text, anchor, caret);
+    SendScintilla(SCI_SETSEL, anchor, caret);
+    followEdits();
+}
+
+void TSynEdit::ReplaceRanges(const std::vector<Replacement>& replacements) {
+    long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long anchor = SendScintilla(SCI_GETANCHOR);
+    SendScintilla(SCI_BEGINUNDOACTION);
+    for (const Replacement& r : replacements)
+        replaceRangeKeeping(r.from, r.to, r.text, anchor, caret);
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_SETSEL, anchor, caret);
+    followEdits();
+}
+
+void TSynEdit::replaceRangeKeeping(TPoint from, TPoint to, std::string_view text, long& anchor,
+                                   long& caret) {
     from.x = std::max(from.x, 1);
     to.x = std::max(to.x, 1);
     long start = positionOf(from);
     long end = std::max(positionOf(to), start);
-    long caret = SendScintilla(SCI_GETCURRENTPOS);
-    long anchor = SendScintilla(SCI_GETANCHOR);
     SendScintilla(SCI_SETTARGETRANGE, start, end);
     replaceTarget(text);
     // The caret keeps its place in the text before the replaced range; after it, it
@@ -353,8 +364,8 @@ void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
             return pos - (end - start) + static_cast<long>(text.size());
         return start;
     };
-    SendScintilla(SCI_SETSEL, shift(anchor), shift(caret));
-    followEdits();
+    anchor = shift(anchor);
+    caret = shift(caret);
 }
 
 std::string TSynEdit::selectedBytes() const {
@@ -376,10 +387,8 @@ void TSynEdit::CopyToClipboard() {
     if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
         return;
     std::string bytes = selectedBytes();
-    auto* data = new QMimeData;
-    data->setData(kBytesMime, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    data->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    QApplication::clipboard()->setMimeData(data);
+    QApplication::clipboard()->setMimeData(
+        new SelectionData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
 }
 
 void TSynEdit::CutToClipboard() {
@@ -391,7 +400,10 @@ void TSynEdit::CutToClipboard() {
 }
 
 void TSynEdit::PasteFromClipboard() {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
+    paste(QApplication::clipboard()->mimeData());
+}
+
+void TSynEdit::paste(const QMimeData* data) {
     if (!canInsertFromMimeData(data))
         return;
     bool rectangular = false;
@@ -465,16 +477,21 @@ void TSynEdit::applyGutterWidths() {
 }
 
 QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {
-    QMimeData* data = QsciScintilla::toMimeData(text, rectangular);
-    data->setData(kBytesMime, text);
-    return data;
+    // The control asks for the data of its selection: on every change of a selection (to
+    // claim the X11 primary selection) and when a drag starts. It has copied the selected
+    // text already; the data made here leaves that copy alone and reads the bytes when a
+    // program asks for them, unchanged (the control's copy has NUL bytes turned into
+    // blanks, and ends at the first of them).
+    auto* self = const_cast<TSynEdit*>(this);
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return new SelectionData(text, rectangular); // not a selection: take it as given
+    return SelectionData::ofSelection(*self);
 }
 
 QByteArray TSynEdit::fromMimeData(const QMimeData* source, bool& rectangular) const {
-    if (source->hasFormat(kBytesMime)) {
-        QByteArray bytes = QsciScintilla::fromMimeData(source, rectangular);
-        (void)bytes; // only for the rectangular flag
-        return source->data(kBytesMime);
+    if (source->hasFormat(SelectionData::kBytesMime)) {
+        rectangular = source->hasFormat(SelectionData::kRectangularMime);
+        return source->data(SelectionData::kBytesMime);
     }
     return QsciScintilla::fromMimeData(source, rectangular);
 }
@@ -482,7 +499,7 @@ QByteArray TSynEdit::fromMimeData(const QMimeData* source, bool& rectangular) co
 bool TSynEdit::canInsertFromMimeData(const QMimeData* source) const {
     if (!source)
         return false;
-    if (source->hasFormat(kBytesMime))
+    if (source->hasFormat(SelectionData::kBytesMime))
         return true;
     return source->hasText() && !source->text().isEmpty();
 }

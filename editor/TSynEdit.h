@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMenu;
 class HighlighterBridge;
@@ -77,6 +78,15 @@ public:
     // Replaces the text between two points; columns below 1 count as 1, lines are
     // clamped to the document. The caret stays where it is.
     void ReplaceRange(TPoint from, TPoint to, std::string_view text);
+    // Several ReplaceRange calls, made in the order given, as one undo step. The caret and
+    // the selection end where those calls would leave them, but are set once, at the end:
+    // each setting of a selection makes the control copy all of it (the X11 primary
+    // selection), so setting it per range would cost the selection's size per range.
+    struct Replacement {
+        TPoint from, to;
+        std::string_view text;
+    };
+    void ReplaceRanges(const std::vector<Replacement>& replacements);
 
     void CopyToClipboard();
     void CutToClipboard();
@@ -196,11 +206,17 @@ private:
     std::string rangeText(long from, long to) const;
     // Replaces the target range with `text`.
     void replaceTarget(std::string_view text);
+    // ReplaceRange without setting the selection: `anchor` and `caret` are moved as the
+    // edit moves them.
+    void replaceRangeKeeping(TPoint from, TPoint to, std::string_view text, long& anchor,
+                             long& caret);
     std::string selectedBytes() const;
     // Typing, pasting or setting SelText: the selection (a whole column block) is
     // replaced, or the text goes in at the caret.
     void replaceSelection(std::string_view text);
     void replaceBlock(std::string_view text);
+    // Pastes `data` over the selection or at the caret, line ends made LF.
+    void paste(const QMimeData* data);
     // The caret as a point; the column counts virtual space past the line's end.
     TPoint caretPoint() const;
     // Overwrite mode: the characters a typed `text` goes over are selected, so that

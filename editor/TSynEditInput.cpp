@@ -9,11 +9,15 @@
 #include "EditorCommands.h"
 #include "ErrorReporting.h"
 #include "HighlighterBridge.h"
+#include "SelectionData.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -275,6 +279,21 @@ void TSynEdit::mouseMoveEvent(QMouseEvent* e) {
 
 void TSynEdit::mousePressEvent(QMouseEvent* e) {
     clickStarted_ = e->button() == Qt::LeftButton;
+    // A middle click pastes the X11 primary selection where it lands. The control's own
+    // paste would end the text at its first NUL byte; a column block is left to it, as
+    // only it pastes one as a block.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        if (data && !data->hasFormat(SelectionData::kRectangularMime)) {
+            const QPoint at = e->position().toPoint();
+            SendScintilla(SCI_SETEMPTYSELECTION,
+                          SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
+                                        static_cast<long>(at.y())));
+            torvane::runReported([&] { paste(data); });
+            return;
+        }
+    }
     QsciScintilla::mousePressEvent(e);
 }
 

@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev libqscintilla2-qt6-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils openbox x11-xkb-utils x11-apps imagemagick
+    xvfb xauth xdotool xclip x11-utils openbox x11-xkb-utils x11-apps imagemagick
     at-spi2-core dbus-daemon dbus-bin
     desktop-file-utils appstream dpkg-dev
     fonts-liberation

@@ -83,3 +83,30 @@ TEST_F(CommentToggleTest, ContextMenuAndCtrlSlashToggleToo) {
     EXPECT_EQ(text(), "a\nb\n");
     EXPECT_EQ(caption(), "Torvane *");
 }
+
+TEST_F(CommentToggleTest, ManyLinesKeepTheirSelectionAndUndoInOneStep) {
+    // 3000 lines, every third one a comment, selected from inside the second line to the
+    // second column of the last one, whose "//" goes: the selection keeps its text.
+    std::string document;
+    std::string expected;
+    for (int i = 1; i <= 3000; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        const bool comment = i % 3 == 0;
+        document += (comment ? "//" : "") + line + "\n";
+        if (i == 1)
+            expected += line + "\n";
+        else
+            expected += (comment ? "" : "//") + line + "\n";
+    }
+    load(document);
+    select({3, 2}, {2, 3000});
+    trigger("mnuCommentLine");
+    EXPECT_EQ(text(), expected);
+    TSynEdit* e = form->editWindow;
+    EXPECT_EQ(show(e->BlockBegin()), show({5, 2}));
+    EXPECT_EQ(show(e->BlockEnd()), show({1, 3000}));
+    EXPECT_EQ(show(caret()), show({5, 2}));
+    EXPECT_EQ(caption(), "Torvane *");
+    trigger("mnuUndo");
+    EXPECT_EQ(text(), document) << "one Undo";
+}
