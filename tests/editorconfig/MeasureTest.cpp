@@ -38,8 +38,8 @@ QFont styleFont(TSynEdit& edit, int style) {
     return font;
 }
 
-// The first few positions of line 0 where the control's x differs from Qt's layout of the
-// whole line, as text; empty when every character is where Qt puts it.
+// The first few characters of line 0 whose x the control places differently from Qt's
+// layout of the whole line, as text; empty when every character is where Qt puts it.
 std::string misplaced(TSynEdit& edit, const std::string& text) {
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QTextLayout layout(line, styleFont(edit, 0), edit.viewport());
@@ -51,7 +51,9 @@ std::string misplaced(TSynEdit& edit, const std::string& text) {
     std::ostringstream out;
     int wrong = 0;
     qsizetype unit = 0; // UTF-16 index of the character starting at `byte`
-    for (std::size_t byte = 0; byte <= text.size() && wrong < 5; ++unit) {
+    // Each character's left edge; the line's end is left out: the control adds room there
+    // for the slant of italic text.
+    for (std::size_t byte = 0; byte < text.size() && wrong < 5; ++unit) {
         // The control keeps positions as float and hands them out truncated.
         const float qt = static_cast<float>(laidOut.cursorToX(static_cast<int>(unit)));
         const long expected = static_cast<long>(qt + static_cast<float>(x0));
@@ -61,8 +63,6 @@ std::string misplaced(TSynEdit& edit, const std::string& text) {
             out << "byte " << byte << ": x " << got << ", Qt " << expected << "\n";
             ++wrong;
         }
-        if (byte == text.size())
-            break;
         const auto lead = static_cast<unsigned char>(text[byte]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         byte += length;
