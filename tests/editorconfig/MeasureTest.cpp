@@ -2,9 +2,11 @@
 // ASCII in a fixed-pitch font without Qt's text shaping (third_party/qscintilla); every
 // position it hands out must still be the one Qt's text layout gives the same line, in the
 // fonts the editor draws with (plain, bold, italic) and in the cases the shortcut must
-// leave to Qt: other characters, and fonts that are not fixed-pitch.
+// leave to Qt: other characters, and fonts that are not fixed-pitch. Columns counted
+// without the control's walk along the line are the control's own.
 
 #include "EditorFixture.h"
+#include "LineWidths.h"
 
 #include <QFont>
 #include <QTextLayout>
@@ -115,6 +117,33 @@ TEST_F(EditorTest, EveryCharacterOfALineIsWhereQtsLayoutPutsIt) {
         edit.Lines().LoadFromFile(path);
         EXPECT_EQ(misplaced(edit, c.text), "") << c.what;
     }
+}
+
+TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
+    const struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"plain ASCII over several lines", "<?php\necho $a . 'b';\n\n  x\n"},
+        {"tabs to the next tab stop", "\tif ($a)\t{\n  \t\t x\t\n"},
+        {"UTF-8 characters are one column each",
+         "$caf\xC3\xA9 = '\xE2\x82\xAC\xF0\x9F\x98\x80'\tx;\n"},
+        {"invalid UTF-8 bytes", "a\xFF\xFE\tb\xC3(c\n"},
+        {"other control bytes", "a\x01\x1F b\x7F\tc\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.filePath("columns").toStdString();
+        std::ofstream(path, std::ios::binary) << c.text;
+        edit.Lines().LoadFromFile(path);
+        const long length = edit.SendScintilla(B::SCI_GETLENGTH);
+        for (long position = 0; position <= length; ++position)
+            EXPECT_EQ(columnOf(edit, position),
+                      edit.SendScintilla(B::SCI_GETCOLUMN, static_cast<unsigned long>(position)))
+                << c.what << ", byte " << position;
+    }
+    // The caret's column (1-based) in the status bar counts the same way.
+    load("\tab\xC3\xA9|c\n");
+    EXPECT_EQ(edit.CaretX(), 12);
 }
 
 } // namespace
