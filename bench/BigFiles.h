@@ -1,10 +1,13 @@
 #pragma once
 // Big documents built from the real PHP corpus (CorpusFolder.h), once, in the build folder:
 //
-//   bigFile()      the corpus's files concatenated until the result reaches 100 MB
-//   longLineFile() 5 MB of the corpus on one line, the way minified PHP looks: each line's
-//                  leading blanks dropped, lines joined by a blank; lines holding a `//` or
-//                  `#` comment are left out, so that the rest of the line stays code.
+//   bigFile()        the corpus's files concatenated until the result reaches 100 MB
+//   longLineFile(N)  N MB (5 if not given) of the corpus on one line, the way minified PHP
+//                    looks: each line's leading blanks dropped, lines joined by a blank;
+//                    lines holding a `//` or `#` comment are left out, so that the rest of
+//                    the line stays code
+//   shortLinesFile(N) the same bytes in lines of about 80: the first blank after every 80
+//                    bytes of the long line is a line end instead
 
 #include "CorpusFolder.h"
 
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 // The file `name` in the corpus build folder, made once by `write(out, files)` from the
@@ -50,33 +54,51 @@ inline std::string bigFile() {
     return path;
 }
 
-inline std::string longLineFile() {
+inline std::string longLineFile(std::size_t megabytes = 5) {
     namespace fs = std::filesystem;
-    constexpr std::size_t kSize = 5u << 20;
-    static const std::string path = builtFile(
-        "line-5MB.php", kSize, [](std::ofstream& out, const std::vector<fs::path>& files) {
-            std::string line;
-            while (line.size() < kSize) {
-                for (const fs::path& file : files) {
-                    std::ifstream in(file, std::ios::binary);
-                    std::string text;
-                    while (std::getline(in, text) && line.size() < kSize) {
-                        if (!text.empty() && text.back() == '\r')
-                            text.pop_back();
-                        std::size_t first = text.find_first_not_of(" \t");
-                        if (first == std::string::npos || text.find("//") != std::string::npos ||
-                            text.find('#') != std::string::npos)
-                            continue;
-                        line += text.substr(first);
-                        line += ' ';
-                    }
-                    if (line.size() >= kSize)
-                        break;
-                }
-            }
-            out << line << '\n';
-        });
-    return path;
+    const std::size_t size = megabytes << 20;
+    return builtFile("line-" + std::to_string(megabytes) + "MB.php", size,
+                     [size](std::ofstream& out, const std::vector<fs::path>& files) {
+                         std::string line;
+                         line.reserve(size + 4096);
+                         while (line.size() < size) {
+                             for (const fs::path& file : files) {
+                                 std::ifstream in(file, std::ios::binary);
+                                 std::string text;
+                                 while (std::getline(in, text) && line.size() < size) {
+                                     if (!text.empty() && text.back() == '\r')
+                                         text.pop_back();
+                                     std::size_t first = text.find_first_not_of(" \t");
+                                     if (first == std::string::npos ||
+                                         text.find("//") != std::string::npos ||
+                                         text.find('#') != std::string::npos)
+                                         continue;
+                                     line += text.substr(first);
+                                     line += ' ';
+                                 }
+                                 if (line.size() >= size)
+                                     break;
+                             }
+                         }
+                         out << line << '\n';
+                     });
+}
+
+inline std::string shortLinesFile(std::size_t megabytes = 5) {
+    namespace fs = std::filesystem;
+    const std::string source = longLineFile(megabytes);
+    return builtFile("lines-" + std::to_string(megabytes) + "MB.php", fs::file_size(source),
+                     [&source](std::ofstream& out, const std::vector<fs::path>&) {
+                         std::ifstream in(source, std::ios::binary);
+                         std::string text{std::istreambuf_iterator<char>(in), {}};
+                         std::size_t lineStart = 0;
+                         for (std::size_t i = 0; i + 1 < text.size(); ++i)
+                             if (text[i] == ' ' && i - lineStart >= 80) {
+                                 text[i] = '\n';
+                                 lineStart = i + 1;
+                             }
+                         out << text;
+                     });
 }
 
 // Reads the file into fresh memory, as a load gets it, in 1 MB pieces: the baseline the

@@ -49,6 +49,21 @@ long plainColumns(const unsigned char* text, const unsigned char* end, long tab)
 
 } // namespace
 
+long columnOf(const TSynEdit& edit, long position) {
+    const long start = edit.SendScintilla(
+        Sci::SCI_POSITIONFROMLINE,
+        static_cast<unsigned long>(edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, position)));
+    if (position > start) {
+        const auto* text = reinterpret_cast<const unsigned char*>(edit.SendScintilla(
+            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), position - start));
+        const long columns = plainColumns(text, text + (position - start),
+                                          std::max(1L, edit.SendScintilla(Sci::SCI_GETTABWIDTH)));
+        if (columns >= 0)
+            return columns;
+    }
+    return edit.SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(position));
+}
+
 int LineWidths::measure(long line) const {
     auto l = static_cast<unsigned long>(line);
     long start = edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, l);

@@ -12,6 +12,12 @@
 
 class TSynEdit;
 
+// Column (0-based, as the editor counts it) of `position` in its line. Text of plain
+// ASCII before it is counted here, eight bytes at a time; anything else by the editor,
+// which walks the line from its start one character at a time (seconds on a line of
+// many megabytes).
+long columnOf(const TSynEdit& edit, long position);
+
 class LineWidths {
 public:
     explicit LineWidths(const TSynEdit& edit) : edit_(edit) {}

@@ -281,8 +281,7 @@ TPoint TSynEdit::BlockEnd() const {
 int TSynEdit::CaretX() const {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
-    return static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret)) +
-                            virtualSpace + 1);
+    return static_cast<int>(columnOf(*this, caret) + virtualSpace + 1);
 }
 
 void TSynEdit::SetCaretX(int column) {

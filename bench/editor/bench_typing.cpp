@@ -8,13 +8,17 @@
 //
 //   BM_Key/empty, BM_Key/100MB     one key typed at the end of an empty document, and at
 //                                  the end of 100 MB of PHP (the corpus concatenated)
-//   BM_Key/5MB_line                one key typed at the end of a 5 MB line (baseline: empty)
+//   BM_Key/5MB_lines, BM_Key/5MB_line  one key typed at the end of 5 MB in lines of about 80
+//                                  bytes, and at the end of the same bytes on one line
+//   BM_Key/20MB_lines, BM_Key/20MB_line  the same with 20 MB
 //   BM_Click/100MB_in_text         a click in the text of 100 MB, after an edit
 //   BM_Click/100MB                 a click past a line's end, after an edit that shortened
 //                                  the text: the caret is clamped to the widest line
 //                                  (baseline: the click in the text)
-//   BM_PlainRead5MBLine, BM_Open5MBLine  reading the 5 MB line file into fresh memory, and
-//                                  opening it in a shown editor until it is painted
+//   BM_PlainRead5MBLine, BM_Open/5MB_lines, BM_Open/5MB_line  reading the 5 MB line file
+//                                  into fresh memory, and opening the same bytes in lines and
+//                                  on one line in a shown editor until it is painted
+//   BM_Open/20MB_lines, BM_Open/20MB_line  the same with 20 MB
 //
 // The editor is set up as the main window sets it up (PHP highlighter, colours, gutter).
 //
@@ -89,16 +93,26 @@ struct Window {
     long paints = 0; // screen updates the editor finished
 };
 
+// The file of a document name ("100MB", "5MB_line", "20MB_lines", ...), or "" for "empty".
+std::string documentFile(const std::string& name) {
+    if (name == "100MB")
+        return bigFile();
+    const std::size_t megabytes = std::stoul(name);
+    if (name.ends_with("MB_line"))
+        return longLineFile(megabytes);
+    if (name.ends_with("MB_lines"))
+        return shortLinesFile(megabytes);
+    return "";
+}
+
 // One window per document, made on first use and kept for the whole run.
 Window& window(const std::string& name) {
     static std::map<std::string, std::unique_ptr<Window>> windows;
     auto& w = windows[name];
     if (!w) {
         w = std::make_unique<Window>();
-        if (name == "100MB")
-            w->edit.Lines().LoadFromFile(bigFile());
-        else if (name == "5MB_line")
-            w->edit.Lines().LoadFromFile(longLineFile());
+        if (name != "empty")
+            w->edit.Lines().LoadFromFile(documentFile(name));
         settle();
         w->edit.SendScintilla(Sci::SCI_DOCUMENTEND);
         settle();
@@ -140,11 +154,12 @@ void typeKey(TSynEdit& edit) {
     settle();
 }
 
-void BM_Key(benchmark::State& state, const char* document) {
+// One key at the end of `document`, beside the same in `baseline` ("" for none).
+void BM_Key(benchmark::State& state, const char* document, const char* baseline) {
     Window& w = window(document);
     const long paintsBefore = w.paints;
     measure(
-        state, std::string("key/") + document, document == std::string("empty") ? "" : "key/empty",
+        state, std::string("key/") + document, *baseline ? std::string("key/") + baseline : "",
         [] {}, [&] { typeKey(w.edit); });
     // Each key must have been painted, or the times would leave the screen update out.
     state.counters["paints_per_key"] =
@@ -187,11 +202,12 @@ void BM_PlainRead5MBLine(benchmark::State& state) {
         state, "read/5MB_line", "", [] {}, [&] { readFreshOnce(path); });
 }
 
-void BM_Open5MBLine(benchmark::State& state) {
-    const std::string path = longLineFile();
+// Opening `document` in a fresh shown editor until it is painted, beside `baseline`.
+void BM_Open(benchmark::State& state, const char* document, const char* baseline) {
+    const std::string path = documentFile(document);
     std::unique_ptr<Window> w;
     measure(
-        state, "open/5MB_line", "read/5MB_line",
+        state, std::string("open/") + document, baseline,
         [&] {
             w.reset();
             w = std::make_unique<Window>();
@@ -202,18 +218,31 @@ void BM_Open5MBLine(benchmark::State& state) {
         });
 }
 
-BENCHMARK_CAPTURE(BM_Key, empty, "empty")
+BENCHMARK_CAPTURE(BM_Key, empty, "empty", "")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK_CAPTURE(BM_Key, 100MB, "100MB")
+BENCHMARK_CAPTURE(BM_Key, 100MB, "100MB", "empty")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK_CAPTURE(BM_Key, 5MB_line, "5MB_line")
+BENCHMARK_CAPTURE(BM_Key, 5MB_lines, "5MB_lines", "empty")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_Key, 5MB_line, "5MB_line", "5MB_lines")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Key, 20MB_lines, "20MB_lines", "empty")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+// Few keys: with Qt shaping every piece of the line, each cost about 15 s.
+BENCHMARK_CAPTURE(BM_Key, 20MB_line, "20MB_line", "20MB_lines")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Click, 100MB_in_text, "100MB", false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -223,6 +252,21 @@ BENCHMARK_CAPTURE(BM_Click, 100MB, "100MB", true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_PlainRead5MBLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Open5MBLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Open, 5MB_lines, "5MB_lines", "read/5MB_line")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Open, 5MB_line, "5MB_line", "open/5MB_lines")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Open, 20MB_lines, "20MB_lines", "")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Open, 20MB_line, "20MB_line", "open/20MB_lines")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

@@ -1,0 +1,149 @@
+// Where the editor places each character of a line. The control measures runs of printable
+// ASCII in a fixed-pitch font without Qt's text shaping (third_party/qscintilla); every
+// position it hands out must still be the one Qt's text layout gives the same line, in the
+// fonts the editor draws with (plain, bold, italic) and in the cases the shortcut must
+// leave to Qt: other characters, and fonts that are not fixed-pitch. Columns counted
+// without the control's walk along the line are the control's own.
+
+#include "EditorFixture.h"
+#include "LineWidths.h"
+
+#include <QFont>
+#include <QTextLayout>
+
+#include <sstream>
+
+namespace {
+
+using B = QsciScintillaBase;
+
+// Every printable ASCII character, in an order that puts each beside many others.
+std::string printableAscii(std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += static_cast<char>(0x20 + (i * 7 + i / 95) % 95);
+    return text;
+}
+
+// The font the control makes for a style (its platform layer: family, points, weight,
+// italic; the editor's font quality asks for Qt's default strategy).
+QFont styleFont(TSynEdit& edit, int style) {
+    char family[256] = {};
+    edit.SendScintilla(B::SCI_STYLEGETFONT, static_cast<unsigned long>(style),
+                       static_cast<void*>(family));
+    QFont font;
+    font.setFamily(QString::fromUtf8(family));
+    font.setPointSizeF(edit.SendScintilla(B::SCI_STYLEGETSIZEFRACTIONAL, style) /
+                       double(B::SC_FONT_SIZE_MULTIPLIER));
+    font.setWeight(static_cast<QFont::Weight>(edit.SendScintilla(B::SCI_STYLEGETWEIGHT, style)));
+    font.setItalic(edit.SendScintilla(B::SCI_STYLEGETITALIC, style) != 0);
+    return font;
+}
+
+// The first few characters of line 0 whose x the control places differently from Qt's
+// layout of the whole line, as text; empty when every character is where Qt puts it.
+std::string misplaced(TSynEdit& edit, const std::string& text) {
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextLayout layout(line, styleFont(edit, 0), edit.viewport());
+    layout.beginLayout();
+    QTextLine laidOut = layout.createLine();
+    layout.endLayout();
+
+    const long x0 = edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, 0L);
+    std::ostringstream out;
+    int wrong = 0;
+    qsizetype unit = 0; // UTF-16 index of the character starting at `byte`
+    // Each character's left edge; the line's end is left out: the control adds room there
+    // for the slant of italic text.
+    for (std::size_t byte = 0; byte < text.size() && wrong < 5; ++unit) {
+        // The control keeps positions as float and hands them out truncated.
+        const float qt = static_cast<float>(laidOut.cursorToX(static_cast<int>(unit)));
+        const long expected = static_cast<long>(qt + static_cast<float>(x0));
+        const long got =
+            edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(byte));
+        if (got != expected) {
+            out << "byte " << byte << ": x " << got << ", Qt " << expected << "\n";
+            ++wrong;
+        }
+        const auto lead = static_cast<unsigned char>(text[byte]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        byte += length;
+        if (length == 4)
+            ++unit; // a surrogate pair
+    }
+    return out.str();
+}
+
+TEST_F(EditorTest, EveryCharacterOfALineIsWhereQtsLayoutPutsIt) {
+    const struct Case {
+        const char* what;
+        const char* family; // nullptr: the editor's own
+        int pixels;         // 0: the editor's own size
+        bool bold, italic;
+        std::string text;
+    } cases[] = {
+        {"editor font, a long line of printable ASCII", nullptr, 0, false, false,
+         printableAscii(4000)},
+        {"bold (keywords)", nullptr, 0, true, false, printableAscii(2000)},
+        {"italic (comments)", nullptr, 0, false, true, printableAscii(2000)},
+        {"bold italic", nullptr, 0, true, true, printableAscii(2000)},
+        {"editor font at 10 px", nullptr, 10, false, false, printableAscii(2000)},
+        {"editor font at 17 px", nullptr, 17, false, false, printableAscii(2000)},
+        {"editor font at 24 px, bold", nullptr, 24, true, false, printableAscii(2000)},
+        {"non-ASCII between ASCII", nullptr, 0, false, false,
+         "$caf\xC3\xA9 = 'na\xC3\xAFve \xE2\x82\xAC \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80';"},
+        {"combining accent", nullptr, 0, false, false, "e\xCC\x81t\xC3\xA9 = 1;"},
+        {"proportional font with kerning pairs", "Liberation Sans", 0, false, false,
+         "AVAWAYTaToVaWa LT Fe P. Yo AV iil mmm"},
+        {"proportional font, bold", "Liberation Sans", 0, true, false, printableAscii(250)},
+    };
+    const long editorPoints = edit.SendScintilla(B::SCI_STYLEGETSIZEFRACTIONAL, B::STYLE_DEFAULT);
+    char editorFamily[256] = {};
+    edit.SendScintilla(B::SCI_STYLEGETFONT, static_cast<unsigned long>(B::STYLE_DEFAULT),
+                       static_cast<void*>(editorFamily));
+    for (const Case& c : cases) {
+        // Style 0 is the one unstyled text has.
+        edit.SendScintilla(B::SCI_STYLESETFONT, 0UL, c.family ? c.family : editorFamily);
+        const long points =
+            c.pixels
+                ? std::lround(c.pixels * 72.0 / edit.logicalDpiY() * B::SC_FONT_SIZE_MULTIPLIER)
+                : editorPoints;
+        edit.SendScintilla(B::SCI_STYLESETSIZEFRACTIONAL, 0UL, points);
+        edit.SendScintilla(B::SCI_STYLESETBOLD, 0UL, static_cast<long>(c.bold));
+        edit.SendScintilla(B::SCI_STYLESETITALIC, 0UL, static_cast<long>(c.italic));
+        // Loaded as it is: the text holds the marks `load` reads.
+        const std::string path = dir.filePath("line").toStdString();
+        std::ofstream(path, std::ios::binary) << c.text;
+        edit.Lines().LoadFromFile(path);
+        EXPECT_EQ(misplaced(edit, c.text), "") << c.what;
+    }
+}
+
+TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
+    const struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"plain ASCII over several lines", "<?php\necho $a . 'b';\n\n  x\n"},
+        {"tabs to the next tab stop", "\tif ($a)\t{\n  \t\t x\t\n"},
+        {"UTF-8 characters are one column each",
+         "$caf\xC3\xA9 = '\xE2\x82\xAC\xF0\x9F\x98\x80'\tx;\n"},
+        {"invalid UTF-8 bytes", "a\xFF\xFE\tb\xC3(c\n"},
+        {"other control bytes", "a\x01\x1F b\x7F\tc\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.filePath("columns").toStdString();
+        std::ofstream(path, std::ios::binary) << c.text;
+        edit.Lines().LoadFromFile(path);
+        const long length = edit.SendScintilla(B::SCI_GETLENGTH);
+        for (long position = 0; position <= length; ++position)
+            EXPECT_EQ(columnOf(edit, position),
+                      edit.SendScintilla(B::SCI_GETCOLUMN, static_cast<unsigned long>(position)))
+                << c.what << ", byte " << position;
+    }
+    // The caret's column (1-based) in the status bar counts the same way.
+    load("\tab\xC3\xA9|c\n");
+    EXPECT_EQ(edit.CaretX(), 12);
+}
+
+} // namespace
