@@ -122,8 +122,17 @@ void RecoveryWatch::runOnWriter(std::function<void()> work, void (RecoveryWatch:
     if (writer_.joinable())
         writer_.join();
     writer_ = std::thread([this, work = std::move(work), done] {
-        work();
-        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        // Nothing may leave the thread: an exception there would end the program with
+        // no report and no copy. Out of memory here, the copy waits for the next edit.
+        try {
+            work();
+        } catch (...) {
+        }
+        try {
+            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        } catch (...) {
+            std::fprintf(stderr, "torvane: not enough memory to go on with recovery copies\n");
+        }
     });
 }
 

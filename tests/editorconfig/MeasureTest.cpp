@@ -104,10 +104,9 @@ TEST_F(EditorTest, EveryCharacterOfALineIsWhereQtsLayoutPutsIt) {
     for (const Case& c : cases) {
         // Style 0 is the one unstyled text has.
         edit.SendScintilla(B::SCI_STYLESETFONT, 0UL, c.family ? c.family : editorFamily);
-        const long points =
-            c.pixels
-                ? std::lround(c.pixels * 72.0 / edit.logicalDpiY() * B::SC_FONT_SIZE_MULTIPLIER)
-                : editorPoints;
+        const long points = c.pixels ? std::lround(c.pixels * 72.0 / edit.logicalDpiY() *
+                                                   static_cast<double>(B::SC_FONT_SIZE_MULTIPLIER))
+                                     : editorPoints;
         edit.SendScintilla(B::SCI_STYLESETSIZEFRACTIONAL, 0UL, points);
         edit.SendScintilla(B::SCI_STYLESETBOLD, 0UL, static_cast<long>(c.bold));
         edit.SendScintilla(B::SCI_STYLESETITALIC, 0UL, static_cast<long>(c.italic));
