@@ -15,19 +15,6 @@ copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/
 journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
 kept_copies() { find "$work/site" -maxdepth 1 -name '.big.php~*' | sort; }
 
-# Opens $1 through the Open dialog; waits until the dialog is gone.
-open_file() {
-    focus_window "$main" || fail "the main window does not take the focus before Ctrl+O"
-    xdotool key --clearmodifiers ctrl+o
-    local dialog
-    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
-    wait_focus "$dialog" || fail "the Open dialog does not take the focus"
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_gone "$dialog" || fail "Open dialog did not close"
-    wait_focus "$main" || fail "the keyboard is not back in the main window after Open"
-}
-
 # Waits for the box whose name matches $1 to take the focus, answers it with the keys
 # $2... and waits until it is gone.
 answer() {

@@ -80,18 +80,6 @@ restart_and_answer() {
     wait_focus "$main" || fail "the main window does not take the focus after the box"
 }
 
-# Opens $1 through the Open dialog; waits until the dialog is gone.
-open_file() {
-    focus_window "$main" || fail "the main window does not take the focus before Ctrl+O"
-    xdotool key --clearmodifiers ctrl+o
-    local dialog
-    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
-    wait_focus "$dialog" || fail "the Open dialog does not take the focus"
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_gone "$dialog" || fail "Open dialog did not close"
-    wait_focus "$main" || fail "the keyboard is not back in the main window after Open"
-}
 
 start_display
 

@@ -270,6 +270,20 @@ save_as() {
     wait_gone "$dialog" || fail "the Save As dialog stays open"
 }
 
+# Opens $1 through Ctrl+O and the Open dialog from the main window ($main); waits until
+# the dialog is gone and the keyboard is back in the main window.
+open_file() {
+    focus_window "$main" || fail "the main window does not take the focus before Ctrl+O"
+    xdotool key --clearmodifiers ctrl+o
+    local dialog
+    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
+    wait_focus "$dialog" || fail "the Open dialog does not take the focus"
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    wait_gone "$dialog" || fail "Open dialog did not close"
+    wait_focus "$main" || fail "the keyboard is not back in the main window after Open"
+}
+
 # Ends the program (nothing unsaved) through Alt+F4 in the main window ($main, when set).
 close_program() {
     [ -z "${main:-}" ] || focus_window "$main" || fail "the main window does not take the focus before Alt+F4"
