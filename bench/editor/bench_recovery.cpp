@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include "BigFiles.h"
+#include "CpuAndIdle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,20 +53,6 @@ double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents();
-    for (int round = 0; round < 100; ++round)
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-            break;
 }
 
 // A shown editor set up as the main window sets it up, holding the 100 MB document, with

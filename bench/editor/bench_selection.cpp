@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include "BigFiles.h"
+#include "CpuAndIdle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,20 +49,6 @@
 namespace {
 
 using Sci = QsciScintillaBase;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents();
-    for (int round = 0; round < 100; ++round)
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-            break;
-}
 
 struct Window {
     Window() {
