@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     // As in the program: a file size limit fails the write instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
     TApplication app(argc, argv);
-    // Windows keep their settings in HOME: never in the user's own.
+    // Windows keep their settings in HOME and their recovery copies in its cache folder:
+    // never in the user's own.
     QTemporaryDir home;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    unsetenv("XDG_CACHE_HOME");
     return RUN_ALL_TESTS();
 }

@@ -10,24 +10,15 @@
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/session.sh"
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "${TORVANE_SHOT:-/tmp/torvane-find-dialog-fail.png}" 2>/dev/null || true
-    [ -s "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
-    exit 1
-}
 start_display
 
 key() { xdotool key --clearmodifiers "$@"; }
 active() { xdotool getactivewindow 2>/dev/null || true; }
-wait_active_id() {
-    for _ in $(seq 100); do [ "$(active)" = "$1" ] && return 0; sleep 0.1; done
-    return 1
-}
+wait_active_id() { wait_focus "$1"; }
 # Waits until a window other than $1 is active; prints its id.
 wait_other_active() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         id=$(active)
         [ -n "$id" ] && [ "$id" != "$1" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -36,11 +27,7 @@ wait_other_active() {
 }
 
 # Starts the program on file $1, with a home of its own ($2).
-start_on() {
-    printf '#!/bin/sh\nexec "%s" "%s"\n' "$program" "$1" >"$work/start.sh"
-    chmod +x "$work/start.sh"
-    start_program "$work/start.sh" "$2"
-}
+start_on() { start_program "$program" "$2" "$1"; }
 
 # Window $1's frame on the screen as "x y w h".
 frame_of() {
@@ -73,6 +60,19 @@ colour_box() {
     esac
 }
 
+# Waits until the screen stops changing (moves and repaints done): two screenshots 0.2 s
+# apart are the same. The caret's blinking only delays this.
+wait_still() {
+    import -window root "$work/still-a.png"
+    for _ in $(seq 150); do
+        sleep 0.2
+        import -window root "$work/still-b.png"
+        compare -metric AE "$work/still-a.png" "$work/still-b.png" null: 2>/dev/null && return 0
+        mv "$work/still-b.png" "$work/still-a.png"
+    done
+    return 1
+}
+
 overlap() { # two boxes "x y w h": true when they share a pixel
     read -r ax ay aw ah <<<"$1"
     read -r bx by bw bh <<<"$2"
@@ -86,16 +86,15 @@ echo '$variable_number_twelve = $hidden_match + 1;' >>"$doc"
 printf "\$a = '%s'; \$needle_value = 42;\n" "$(printf 'x%.0s' $(seq 95))" >>"$doc"
 start_on "$doc" "$work/home1"
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
-xdotool windowactivate --sync "$main"
-wait_active_id "$main" || fail "main window not active"
+focus_window "$main" || fail "main window not active"
 
 # The selection's colour and a character's width: select the 8 characters of line 1; what
 # changes on the screen is the selection, mostly its background.
-sleep 0.5
+wait_still || fail "the screen does not settle"
 import -window root "$work/before.png"
 key shift+End
 changed=""
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     sleep 0.1
     import -window root "$work/after.png"
     # The window above its status bar, whose text changes too.
@@ -135,7 +134,7 @@ opened=$(frame_of "$dialog")
 xdotool type --delay 20 'hidden_match'
 key Return
 wait_active_id "$main" || fail "the editor did not get the keyboard back"
-sleep 0.5
+wait_still || fail "the screen does not settle"
 placed=$(frame_of "$dialog")
 match=$(colour_box "$sel_colour" "$main" "$placed")
 [ "$match" != none ] || fail "the match is hidden (dialog at $placed, opened at $opened)"
@@ -147,20 +146,19 @@ echo "hidden match: dialog opened at $opened, moved to $placed, match at $match"
 
 # Shown again: where it was. Moved by the window manager: stays there. No drift.
 again() {
-    xdotool windowactivate --sync "$dialog"
-    wait_active_id "$dialog" || fail "Find dialog not active"
+    focus_window "$dialog" || fail "Find dialog not active"
     key Escape
-    for _ in $(seq 50); do xdotool search --onlyvisible --name '^Find$' >/dev/null 2>&1 || break; sleep 0.1; done
+    wait_gone "$dialog" || fail "Escape left the Find dialog open"
     wait_active_id "$main" || fail "main window not active after Escape"
     key ctrl+f
     dialog=$(wait_window '^Find$') || fail "Ctrl+F opened no Find dialog"
     wait_active_id "$dialog" || fail "Find dialog not active"
-    sleep 0.3
+    wait_still || fail "the screen does not settle"
 }
 again
 [ "$(frame_of "$dialog")" = "$placed" ] || fail "reopened at $(frame_of "$dialog"), was at $placed"
 xdotool windowmove --sync "$dialog" 40 60
-sleep 0.3
+wait_still || fail "the screen does not settle"
 moved=$(frame_of "$dialog")
 for round in 1 2; do
     again
@@ -172,7 +170,7 @@ echo "reopening: stays at $placed, and at $moved after a move"
 xdotool type --delay 20 'needle_value'
 key Return
 wait_active_id "$main" || fail "the editor did not get the keyboard back"
-sleep 0.5
+wait_still || fail "the screen does not settle"
 placed=$(frame_of "$dialog")
 match=$(colour_box "$sel_colour" "$main" "$placed")
 [ "$match" != none ] || fail "the wide line's match is not in view"
@@ -186,8 +184,7 @@ doc="$work/hello.php"
 printf 'hello world\n' >"$doc"
 start_on "$doc" "$work/home2"
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
-xdotool windowactivate --sync "$main"
-wait_active_id "$main" || fail "main window not active"
+focus_window "$main" || fail "main window not active"
 key ctrl+f
 dialog=$(wait_window '^Find$') || fail "Ctrl+F opened no Find dialog"
 wait_active_id "$dialog" || fail "Find dialog not active"
@@ -210,7 +207,7 @@ wait_active_id "$dialog" || fail "Replace dialog not active"
 xdotool type --delay 20 'hello'
 key Tab
 xdotool type --delay 20 'bye'
-for _ in 1 2 3 4 5 6 7; do key Tab; sleep 0.1; done
+for _ in 1 2 3 4 5 6 7; do key Tab; done
 key space
 box=$(wait_other_active "$dialog") || fail "no message box after Replace all"
 [ "$(window_name "$box")" = Replace ] || fail "the box is '$(window_name "$box")'"
@@ -220,7 +217,7 @@ xdotool type --delay 20 'abc'
 key Escape
 wait_active_id "$main" || fail "main window not active after the Replace dialog closed"
 key ctrl+s
-for _ in $(seq 100); do [ "$(cat "$doc")" = "bye X" ] && break; sleep 0.1; done
+wait_until 60 '[ "$(cat "$doc")" = "bye X" ]'
 [ "$(cat "$doc")" = "bye X" ] || fail "the document holds '$(cat "$doc")'"
 wait_name "$main" Torvane || fail "caption after saving: $(window_name "$main")"
 close_program

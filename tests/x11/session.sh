@@ -19,6 +19,9 @@ watchdog_pid=
 # Other processes a test starts and the session must end (accessibility bus, clients).
 session_pids=()
 session_start=${EPOCHREALTIME/./}
+# The program's recovery copies and kept copies stay in the scratch folder, never in the
+# user's own cache.
+export XDG_CACHE_HOME="$work/cache"
 
 # Milliseconds since the session began.
 elapsed_ms() { echo $(((${EPOCHREALTIME/./} - session_start) / 1000)); }
