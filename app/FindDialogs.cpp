@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,10 +114,15 @@ void TFindDialog::Execute() {
 void TFindDialog::keepClearOf(const QRect& area) {
     if (!isVisible())
         return;
-    const QRect frame = frameGeometry();
+    QRect frame = frameGeometry();
+    // Right after the first showing the window manager may not have told its frame yet:
+    // allow for a title bar and borders, or the title bar may come to lie on the match.
+    if (frame == geometry() && !testAttribute(Qt::WA_DontShowOnScreen) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        frame.adjust(-8, -40, 8, 8);
     const QPoint to = placement::clearOf(frame, area, screen()->availableGeometry());
     if (to != frame.topLeft())
-        move(to);
+        move(pos() + (to - frame.topLeft()));
 }
 
 void TFindDialog::readFields() {

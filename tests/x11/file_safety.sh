@@ -148,28 +148,9 @@ xdotool key --clearmodifiers ctrl+s
 wait_content "$doc" $'zxyone\n' || fail "the document was not the one before the refusal"
 rm "$big"
 
-# ---- Out of memory inside the editor control: told, then the program ends
-
-lines="$work/lines.php"
-awk 'BEGIN { for (i = 0; i < 4000000; i++) print "x" }' >"$lines" # the first edit marks changed lines: 8 bytes a line
-open_file "$lines"
-# The Open dialog opens again only once the file has loaded.
-xdotool key --clearmodifiers ctrl+o
-wait_window '^Open existing file$' >/dev/null || fail "Open dialog did not appear"
-xdotool key Escape
-wait_gone '^Open existing file$' || fail "Open dialog did not close"
-vm=$(sed -n 's/^VmSize: *\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")
-prlimit --pid "$app_pid" --as=$(((vm + 8192) * 1024))
-xdotool type --delay 20 'a'
-report=$(wait_box "$main" '^Torvane$') || fail "no report when memory ran out"
-wait_active "$report" || fail "report did not get the keyboard"
-grep -q "torvane: Not enough memory to go on editing \"lines.php\". *Torvane has to close." \
-    "$work/app.log" || fail "the report was not made"
-xdotool key Return
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program went on after running out of memory"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 1 ] || fail "exit status $status (a signal if above 128)"
+# Running out of memory inside the control is checked by OutOfMemoryTest (death tests
+# under a memory limit): here whether an edit's allocation still fits in memory the heap
+# freed earlier varied from run to run.
+wait_name "$main" "Torvane" || fail "caption after the save: $(window_name "$main")"
+close_program
 echo "file safety: all checks passed"
