@@ -112,7 +112,11 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-int readContent(int from, std::string& bytes) {
+namespace {
+
+// Reads all of `from` a piece at a time, handing each piece and its offset to `use`
+// (which returns an errno value or 0); errno value on failure, else 0.
+template <typename Use> int forEachPiece(int from, Use use) {
     std::vector<char> buf(kCopyPieceSize);
     for (off_t at = 0;;) {
         ssize_t n = ::pread(from, buf.data(), buf.size(), at);
@@ -122,25 +126,25 @@ int readContent(int from, std::string& bytes) {
             return errno;
         if (n == 0)
             return 0;
-        bytes.append(buf.data(), static_cast<std::size_t>(n));
+        if (int error = use(buf.data(), static_cast<std::size_t>(n), at))
+            return error;
         at += n;
     }
 }
 
+} // namespace
+
+int readContent(int from, std::string& bytes) {
+    return forEachPiece(from, [&](const char* piece, std::size_t size, off_t) {
+        bytes.append(piece, size);
+        return 0;
+    });
+}
+
 int copyContent(int from, int to) {
-    std::vector<char> buf(kCopyPieceSize);
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        if (int error = writeAt(to, buf.data(), static_cast<std::size_t>(n), at))
-            return error;
-        at += n;
-    }
+    return forEachPiece(from, [&](const char* piece, std::size_t size, off_t at) {
+        return writeAt(to, piece, size, at);
+    });
 }
 
 int linkUnnamed(int fd, const std::string& name) {
