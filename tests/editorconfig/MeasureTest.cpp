@@ -5,13 +5,16 @@
 // leave to Qt: other characters, and fonts that are not fixed-pitch. Columns counted
 // without the control's walk along the line are the control's own.
 
+#include "EditorConfig.h"
 #include "EditorFixture.h"
 #include "LineWidths.h"
+#include "SynHighlighterPHP.h"
 
 #include <QFont>
 #include <QTextLayout>
 
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,107 @@ TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
     // The caret's column (1-based) in the status bar counts the same way.
     load("\tab\xC3\xA9|c\n");
     EXPECT_EQ(edit.CaretX(), 12);
+}
+
+// A long line of PHP with strings, comments, tabs, UTF-8 and a control byte, so that it is
+// broken into runs of many styles and lengths; much of it is letters of many widths in a
+// proportional font.
+std::string longPhpLine(std::size_t length) {
+    static const char* const pieces[] = {
+        " $s = 'AVAVAVAVAVAWAWAWAWAYAYAYAYTaTaTaToToToVaVaVaWaWaWaAVAVAVAVAVAVAVAVAV';",
+        " /* AVAVAVAVAVAVAVAVAV AVAVAVAVAVAVAVAV AVAVAVAVAVAVAV AVAVAVAVAVAVAVAVAVAV */",
+        "$caf\xC3\xA9 = 'na\xC3\xAFve';", " echo \"a $b {$c}\";", "\t/* note */ ",
+        " if ($x) { return 0x1F; }", " // tail ", "\x01", " $a->b(1.5e3, [2, 3]);",
+        "                                                                   ",
+        " foreach ($list as $key => $value) { print $key . $value; }"};
+    std::string text = "<?php";
+    for (std::size_t i = 0; text.size() < length; ++i)
+        text += pieces[(i * 5 + i / 9) % std::size(pieces)];
+    return text;
+}
+
+// The x of each probed byte of line 0, everything styled first.
+std::vector<long> placesOf(TSynEdit& edit, const std::vector<long>& probes) {
+    edit.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+    std::vector<long> xs;
+    for (long probe : probes)
+        xs.push_back(edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, probe));
+    return xs;
+}
+
+// The control lays out again only from where an edited line changed; the result must be
+// what laying out the whole line gives, in a fixed-pitch font and in one where every run is
+// shaped on its own, wherever the edit is and whatever it does to the styles after it.
+TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
+    const std::string line = longPhpLine(40000);
+    const struct Case {
+        const char* what;
+        long at; // -1: the line's end
+        long erase;
+        const char* insert;
+    } cases[] = {
+        {"a key at the end", -1, 0, "x"},
+        {"a key in the middle", 20000, 0, "y"},
+        {"a key near the start", 9, 0, "z"},
+        {"a quote that makes the rest a string", 15000, 0, "'"},
+        {"a comment opened before a run's start", 4090, 0, "/*"},
+        {"a tab", 30001, 0, "\t"},
+        {"a two-byte character", 25000, 0, "\xC3\xA9"},
+        {"half of a two-byte character", 26000, 0, "\xC3"},
+        {"a control byte", 12000, 0, "\x02"},
+        {"a deletion over several runs", 8000, 9000, ""},
+        {"the whole line replaced", 0, static_cast<long>(line.size()), "<?php echo 1;"},
+    };
+    for (const char* family : {"", "Liberation Sans"}) {
+        auto configure = [family](TSynEdit& e, TSynPHPSyn& php) {
+            configureEditor(e);
+            if (*family)
+                e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
+            e.SetHighlighter(&php);
+            e.resize(500, 300);
+            e.show();
+        };
+        TSynPHPSyn php;
+        edit.SetHighlighter(nullptr);
+        configure(edit, php);
+        for (const Case& c : cases) {
+            edit.SendScintilla(B::SCI_SETTEXT, 0UL, line.c_str());
+            std::string edited = line;
+            const long at = c.at < 0 ? static_cast<long>(line.size()) : c.at;
+            edited.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(c.erase),
+                           c.insert);
+            // Laid out before the edit, and once more between the edit and its styling.
+            std::vector<long> probes;
+            for (long p = 0; p <= static_cast<long>(edited.size()); p += 37)
+                probes.push_back(p);
+            for (long p = std::max(0L, at - 300);
+                 p <= std::min(static_cast<long>(edited.size()), at + 300); ++p)
+                probes.push_back(p);
+            probes.push_back(static_cast<long>(edited.size()));
+            (void)placesOf(edit, {static_cast<long>(line.size())});
+            edit.SendScintilla(B::SCI_DELETERANGE, static_cast<unsigned long>(at), c.erase);
+            edit.SendScintilla(B::SCI_INSERTTEXT, static_cast<unsigned long>(at), c.insert);
+            (void)edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(at));
+            const std::vector<long> got = placesOf(edit, probes);
+
+            // An editor of its own, which has never laid out any other text.
+            TSynPHPSyn freshPhp;
+            TSynEdit fresh;
+            configure(fresh, freshPhp);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+            fresh.SendScintilla(B::SCI_SETTEXT, 0UL, edited.c_str());
+            const std::vector<long> expected = placesOf(fresh, probes);
+            fresh.SetHighlighter(nullptr);
+            ASSERT_EQ(edit.byteRange(0, edit.bufferLength()), edited) << c.what;
+            std::size_t wrong = 0;
+            while (wrong < probes.size() && got[wrong] == expected[wrong])
+                ++wrong;
+            EXPECT_EQ(wrong, probes.size())
+                << c.what << (*family ? ", " : "") << family << ": byte " << probes[wrong]
+                << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
+        }
+        edit.SetHighlighter(nullptr);
+    }
 }
 
 } // namespace
