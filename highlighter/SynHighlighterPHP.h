@@ -94,7 +94,7 @@ private:
 
     unsigned char at(std::int32_t p) const { return static_cast<unsigned char>(lineText[p]); }
 
-    // Keyword lookup (PhpKeywords.cpp).
+    // Keyword lookup (SynHighlighterPHPKeywords.cpp).
     void fillKeywordBuckets();
     PhpTokenKind ClassifyWord(std::int32_t p);
     std::int64_t HashWord();
@@ -102,7 +102,7 @@ private:
     PhpTokenKind keywordDefault(const php::KeywordBucket* bucket) const;
     PhpTokenKind keywordMatch(const php::KeywordBucket* bucket) const;
 
-    // Scanner (PhpScanner.cpp). Each handler starts at scanPos and scans one token.
+    // Scanner (SynHighlighterPHPScanner.cpp). Each handler starts at scanPos and scans one token.
     void fillCharHandlers();
     void ScanNul();
     void ScanSpace();

@@ -14,6 +14,8 @@
 // character closes. A click selects a row, a double click accepts; losing the focus
 // closes the pop-up without a change.
 
+#include "TSynEdit.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -24,7 +26,6 @@
 
 class QKeyEvent;
 class QListWidget;
-class TSynEdit;
 
 class TSynCompletion : public QObject {
     Q_OBJECT
