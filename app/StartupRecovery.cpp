@@ -1,8 +1,8 @@
 #include "StartupRecovery.h"
 
 #include "ErrorReporting.h"
+#include "InterruptedSave.h"
 #include "ModalRun.h"
-#include "SaveJournal.h"
 
 #include <QFile>
 #include <QMessageBox>

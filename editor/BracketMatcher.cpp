@@ -1,6 +1,6 @@
 #include "BracketMatcher.h"
 
-#include "TSynEdit.h"
+#include "EditorControl.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,8 +17,8 @@ constexpr std::string_view kClose = ")]}";
 
 class Text {
 public:
-    explicit Text(TSynEdit& edit)
-        : edit_(edit), length_(edit.bufferLength()), styled_(edit.Highlighter() != nullptr) {}
+    explicit Text(EditorControl& edit)
+        : edit_(edit), length_(edit.bufferLength()), styled_(edit.highlighted()) {}
 
     long length() const { return length_; }
     bool styled() const { return styled_; }
@@ -65,7 +65,7 @@ public:
 private:
     static constexpr long kWindow = 1 << 16;
 
-    TSynEdit& edit_;
+    EditorControl& edit_;
     long length_;
     bool styled_;
     mutable const char* window_ = nullptr;
@@ -125,7 +125,7 @@ long quotePartner(const Text& text, long position, char quote) {
 
 } // namespace
 
-long partnerOf(TSynEdit& edit, long position) {
+long partnerOf(EditorControl& edit, long position) {
     Text text(edit);
     if (position < 0 || position >= text.length())
         return -1;
@@ -137,7 +137,7 @@ long partnerOf(TSynEdit& edit, long position) {
     return -1;
 }
 
-Pair atCaret(TSynEdit& edit) {
+Pair atCaret(EditorControl& edit) {
     long caret = edit.SendScintilla(Base::SCI_GETCURRENTPOS);
     for (long p : {caret - 1, caret}) {
         long partner = partnerOf(edit, p);
@@ -147,7 +147,7 @@ Pair atCaret(TSynEdit& edit) {
     return {};
 }
 
-void highlight(TSynEdit& edit) {
+void highlight(EditorControl& edit) {
     Pair pair = atCaret(edit);
     edit.SendScintilla(Base::SCI_BRACEHIGHLIGHT, static_cast<unsigned long>(pair.first),
                        pair.second);

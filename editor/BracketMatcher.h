@@ -8,7 +8,7 @@
 // a closing one backward; an escaped quote is skipped. Without a highlighter, quotes
 // pair within their line, counting from the line start.
 
-class TSynEdit;
+class EditorControl;
 
 namespace brackets {
 
@@ -20,13 +20,13 @@ struct Pair {
 };
 
 // Partner of the bracket or quote at byte `position`; -1 when it is none or has none.
-long partnerOf(TSynEdit& edit, long position);
+long partnerOf(EditorControl& edit, long position);
 
 // The pair the caret touches: the character left of it first, then the one right of it.
-Pair atCaret(TSynEdit& edit);
+Pair atCaret(EditorControl& edit);
 
 // Draws the caret's pair in the bracket pair's look (EditorColours), or nothing when
 // there is none.
-void highlight(TSynEdit& edit);
+void highlight(EditorControl& edit);
 
 } // namespace brackets

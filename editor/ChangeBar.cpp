@@ -1,7 +1,7 @@
 #include "ChangeBar.h"
 
+#include "EditorControl.h"
 #include "Gutter.h"
-#include "TSynEdit.h"
 
 using Base = QsciScintillaBase;
 

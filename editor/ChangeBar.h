@@ -7,13 +7,13 @@
 // makes it modified again. Loading and clearing remove all marks. The marks are editor
 // markers, so they move with their lines as lines are inserted or deleted above them.
 
-class TSynEdit;
+class EditorControl;
 
 class ChangeBar {
 public:
     enum class State { Unchanged, Modified, Saved };
 
-    explicit ChangeBar(TSynEdit& edit) : edit_(edit) {}
+    explicit ChangeBar(EditorControl& edit) : edit_(edit) {}
 
     // An edit inserted or deleted text at byte `position`, adding `linesAdded` lines
     // (negative when lines were removed). Call after the buffer changed.
@@ -29,5 +29,5 @@ public:
     State state(long line) const;
 
 private:
-    TSynEdit& edit_;
+    EditorControl& edit_;
 };

@@ -1,6 +1,6 @@
 #include "EditorAccessibility.h"
 
-#include "TSynEdit.h"
+#include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,7 +13,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     // While assistive technology is active, the control's own object answers.
     if (QAccessible::isActive())
         return nullptr;
-    auto* edit = qobject_cast<TSynEdit*>(object);
+    auto* edit = qobject_cast<QsciScintilla*>(object);
     if (!edit)
         return nullptr;
     return new QAccessibleWidget(edit, QAccessible::EditableText);
@@ -24,7 +24,7 @@ public:
     void accessibilityActiveChanged(bool) override {
         // Objects made for the old state are dropped; Qt asks the factories again.
         for (QWidget* widget : QApplication::allWidgets())
-            if (auto* edit = qobject_cast<TSynEdit*>(widget))
+            if (auto* edit = qobject_cast<QsciScintilla*>(widget))
                 if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(edit))
                     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }

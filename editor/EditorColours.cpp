@@ -1,9 +1,9 @@
 #include "EditorColours.h"
 
+#include "EditorControl.h"
 #include "Gutter.h"
 #include "Indicators.h"
 #include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -37,11 +37,11 @@ bool systemRole(TColor colour, QPalette::ColorRole& role) {
     }
 }
 
-void send(TSynEdit& edit, unsigned int message, unsigned long w, long l) {
+void send(EditorControl& edit, unsigned int message, unsigned long w, long l) {
     edit.SendScintilla(message, w, l);
 }
 
-void applyGutterColours(TSynEdit& edit) {
+void applyGutterColours(EditorControl& edit) {
     const int face = shown(kGutter, 0xFFFFFF);
     const std::pair<gutter::Margin, TColor> backs[] = {
         {gutter::Marks, kGutter},
@@ -78,11 +78,11 @@ int shown(TColor colour, int fallback) {
     return fallback;
 }
 
-int shownBackground(const TSynEdit& edit) {
+int shownBackground(const EditorControl& edit) {
     return shown(edit.Color(), shown(clWindow, 0xFFFFFF));
 }
 
-void applyEditorColours(TSynEdit& edit) {
+void applyEditorColours(EditorControl& edit) {
     send(edit, Base::SCI_STYLESETFORE, Base::STYLE_DEFAULT, edit.FontColor());
     edit.SetColor(edit.Color()); // every style's background and the caret; repaints
     send(edit, Base::SCI_SETEDGECOLOUR, shown(kRightEdge, shownBackground(edit)), 0);

@@ -16,7 +16,7 @@
 #include <array>
 #include <string_view>
 
-class TSynEdit;
+class EditorControl;
 class TSynPHPSyn;
 
 namespace editorcolours {
@@ -67,13 +67,13 @@ int shown(TColor colour, int fallback);
 
 // The text area background as drawn: the editor's Color, clNone showing the system's
 // window colour.
-int shownBackground(const TSynEdit& edit);
+int shownBackground(const EditorControl& edit);
 
 // Applies every colour of the editor apart from the highlighter's: the text area background
 // (the editor's current Color) in every style, caret, right edge, selection, bracket pair,
 // marked word, gutter parts and change bar marks. Sets everything it touches, so it may
 // follow a reset of all styles.
-void applyEditorColours(TSynEdit& edit);
+void applyEditorColours(EditorControl& edit);
 
 // Sets the form's colours on `highlighter` (each change is reported like any other). The
 // recorded defaults stay those of the class.

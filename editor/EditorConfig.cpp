@@ -1,6 +1,7 @@
 #include "EditorConfig.h"
 
 #include "EditorColours.h"
+#include "EditorCommands.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
 #include "TSynEdit.h"
@@ -34,6 +35,7 @@ void setFont(TSynEdit& edit) {
 } // namespace
 
 void configureEditor(TSynEdit& edit) {
+    edit.SetCommandRunner(&editorcommands::run);
     setFont(edit);
     edit.SendScintilla(Base::SCI_SETEDGEMODE, Base::EDGE_LINE);
     edit.SendScintilla(Base::SCI_SETEDGECOLUMN, editorconfig::kRightEdge);

@@ -1,7 +1,7 @@
 #pragma once
 // The look the main window gives its editor: font, colours (EditorColours), caret, right
-// margin, scroll bars and the gutter. Key bindings and editing behaviour are the
-// editor's own (TSynEdit, Keystrokes, EditorCommands).
+// margin, scroll bars and the gutter; and the editor commands its keys run
+// (EditorCommands). Key bindings are the editor's own (TSynEdit, Keystrokes).
 
 class TSynEdit;
 

@@ -1,6 +1,6 @@
 #include "Gutter.h"
 
-#include "TSynEdit.h"
+#include "EditorControl.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,7 +15,7 @@ namespace {
 
 using Base = QsciScintillaBase;
 
-long send(TSynEdit& edit, unsigned int message, unsigned long w = 0, long l = 0) {
+long send(EditorControl& edit, unsigned int message, unsigned long w = 0, long l = 0) {
     return edit.SendScintilla(message, w, l);
 }
 
@@ -40,7 +40,7 @@ QImage bookmarkImage(int digit, int lineHeight) {
 
 } // namespace
 
-void setup(TSynEdit& edit) {
+void setup(EditorControl& edit) {
     send(edit, Base::SCI_SETMARGINS, Count);
     struct Part {
         Margin margin;
@@ -62,23 +62,23 @@ void setup(TSynEdit& edit) {
 
     int lineHeight = static_cast<int>(send(edit, Base::SCI_TEXTHEIGHT, 0));
     for (int i = 0; i < kBookmarkCount; ++i)
-        edit.markerDefine(bookmarkImage(i, lineHeight), i);
+        edit.widget().markerDefine(bookmarkImage(i, lineHeight), i);
     for (int marker : {kModifiedMarker, kSavedMarker})
         send(edit, Base::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
              Base::SC_MARK_FULLRECT);
 }
 
-int lineNumberWidth(TSynEdit& edit) {
-    int digits = std::max(2, static_cast<int>(std::to_string(edit.Lines().Count()).size()));
+int lineNumberWidth(EditorControl& edit, int lines) {
+    int digits = std::max(2, static_cast<int>(std::to_string(lines).size()));
     std::string nines(static_cast<std::size_t>(digits), '9');
     return static_cast<int>(
                edit.SendScintilla(Base::SCI_TEXTWIDTH, Base::STYLE_LINENUMBER, nines.c_str())) +
            1;
 }
 
-void applyWidths(TSynEdit& edit, bool visible) {
+void applyWidths(EditorControl& edit, bool visible, int lines) {
     int lineHeight = static_cast<int>(send(edit, Base::SCI_TEXTHEIGHT, 0));
-    int widths[Count] = {kMarksWidth,         lineNumberWidth(edit),
+    int widths[Count] = {kMarksWidth,         lineNumberWidth(edit, lines),
                          kChangesWidth,       kSeparatorWidth / 2,
                          kSeparatorWidth / 2, std::clamp(lineHeight - 1, 5, 10)};
     for (int margin = 0; margin < Count; ++margin)
@@ -86,7 +86,7 @@ void applyWidths(TSynEdit& edit, bool visible) {
              visible ? widths[margin] : 0);
 }
 
-void applyMarkAlpha(TSynEdit& edit, bool visible) {
+void applyMarkAlpha(EditorControl& edit, bool visible) {
     // A marker that sits in no visible margin is drawn as its line's background. With
     // the gutter hidden the marks are drawn nowhere: fully transparent.
     for (int marker = 0; marker <= kSavedMarker; ++marker)

@@ -10,7 +10,7 @@
 // Widths are pixels at 96 dots per inch. Each part is one (the separator two) of the
 // editor's margins; markers carry the marks.
 
-class TSynEdit;
+class EditorControl;
 
 namespace gutter {
 
@@ -28,17 +28,18 @@ constexpr int kSeparatorWidth = 2;
 
 // Defines the margins and the markers. Call once, after the font is set; their colours
 // come from EditorColours.
-void setup(TSynEdit& edit);
+void setup(EditorControl& edit);
 
-// Sets every part's width for the current line count and font; all 0 when hidden.
-void applyWidths(TSynEdit& edit, bool visible);
+// Sets every part's width for `lines` lines (as the line list counts them) and the
+// current font; all 0 when hidden.
+void applyWidths(EditorControl& edit, bool visible, int lines);
 
 // Makes the marks opaque while the gutter is shown, transparent while it is hidden. The
 // control lays out every line anew after it: call it when the gutter is shown or hidden,
 // not on every change of the line count.
-void applyMarkAlpha(TSynEdit& edit, bool visible);
+void applyMarkAlpha(EditorControl& edit, bool visible);
 
-// Width of the line number part: digits x character width + 1.
-int lineNumberWidth(TSynEdit& edit);
+// Width of the line number part for `lines` lines: digits x character width + 1.
+int lineNumberWidth(EditorControl& edit, int lines);
 
 } // namespace gutter

@@ -1,10 +1,10 @@
 #include "HighlighterBridge.h"
 
 #include "EditorColours.h"
+#include "EditorControl.h"
 #include "Indicators.h"
 #include "SynCustomHighlighter.h"
 #include "SynHighlighterAttributes.h"
-#include "TSynEdit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,10 +41,10 @@ long shown(TColor colour, int fallback) {
 
 } // namespace
 
-HighlighterBridge::HighlighterBridge(TSynEdit& edit, TSynCustomHighlighter& highlighter)
+HighlighterBridge::HighlighterBridge(EditorControl& edit, TSynCustomHighlighter& highlighter)
     : edit_(edit), highlighter_(highlighter) {
     edit_.SendScintilla(Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
-    connect(&edit_, &Sci::SCN_STYLENEEDED, this, &HighlighterBridge::styleNeeded);
+    connect(&edit_.widget(), &Sci::SCN_STYLENEEDED, this, &HighlighterBridge::styleNeeded);
     hook_ = highlighter_.HookAttrChanged([this](TSynHighlighterAttributes&) { applyAttributes(); });
     learnKinds();
     applyAttributes();
@@ -143,7 +143,7 @@ void HighlighterBridge::applyAttributes() {
         if (decorated_)
             edit_.SendScintilla(Sci::SCI_STARTSTYLING, 0ul, 0l);
     }
-    edit_.viewport()->update();
+    edit_.widget().viewport()->update();
 }
 
 // Sets every property of one token style, the font taken from the editor's default style.

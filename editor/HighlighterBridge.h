@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-class TSynEdit;
+class EditorControl;
 class TSynCustomHighlighter;
 class TSynHighlighterAttributes;
 
 class HighlighterBridge : public QObject {
     Q_OBJECT
 public:
-    HighlighterBridge(TSynEdit& edit, TSynCustomHighlighter& highlighter);
+    HighlighterBridge(EditorControl& edit, TSynCustomHighlighter& highlighter);
     ~HighlighterBridge() override;
 
     // Applies every attribute's look again (after the editor's colour or font changed).
@@ -68,7 +68,7 @@ private:
     void learnKind(int kind, TSynHighlighterAttributes* attribute);
     void applyStyle(int kind);
 
-    TSynEdit& edit_;
+    EditorControl& edit_;
     TSynCustomHighlighter& highlighter_;
     std::uint64_t hook_ = 0;
     std::uint64_t linesScanned_ = 0;

@@ -1,6 +1,6 @@
 #include "LineWidths.h"
 
-#include "TSynEdit.h"
+#include "EditorControl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,7 +49,7 @@ long plainColumns(const unsigned char* text, const unsigned char* end, long tab)
 
 } // namespace
 
-long columnOf(const TSynEdit& edit, long position) {
+long columnOf(const EditorControl& edit, long position) {
     const long start = edit.SendScintilla(
         Sci::SCI_POSITIONFROMLINE,
         static_cast<unsigned long>(edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, position)));

@@ -10,17 +10,17 @@
 
 #include <map>
 
-class TSynEdit;
+class EditorControl;
 
 // Column (0-based, as the editor counts it) of `position` in its line. Text of plain
 // ASCII before it is counted here, eight bytes at a time; anything else by the editor,
 // which walks the line from its start one character at a time (seconds on a line of
 // many megabytes).
-long columnOf(const TSynEdit& edit, long position);
+long columnOf(const EditorControl& edit, long position);
 
 class LineWidths {
 public:
-    explicit LineWidths(const TSynEdit& edit) : edit_(edit) {}
+    explicit LineWidths(const EditorControl& edit) : edit_(edit) {}
 
     // Width of the widest line; measures the whole document when not yet known.
     int longest() const;
@@ -39,7 +39,7 @@ public:
 private:
     void add(int width, long lines);
 
-    const TSynEdit& edit_;
+    const EditorControl& edit_;
     mutable std::map<int, long> linesOfWidth_; // width -> number of lines that wide
     mutable bool known_ = false;
     // The last line measured after an edit and its width, valid until the next edit.

@@ -7,7 +7,10 @@
 using Base = QsciScintillaBase;
 
 namespace smartedit {
+
 namespace {
+
+constexpr int kTabWidth = TSynEdit::kTabWidth;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';

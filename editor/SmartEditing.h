@@ -9,10 +9,9 @@ class TSynEdit;
 
 namespace smartedit {
 
-constexpr int kTabWidth = 8;
 constexpr int kBlockIndent = 2;
 
-// Line `line` (0-based) as display cells: tabs expanded to the next stop of kTabWidth,
+// Line `line` (0-based) as display cells: tabs expanded to the next tab stop,
 // one cell per character (UTF-8 continuation bytes take none).
 std::string displayCells(const std::string& line);
 

@@ -1,10 +1,12 @@
 #include "SynEditLines.h"
 
 #include "AtomicFile.h"
+#include "ChangeBar.h"
+#include "EditorControl.h"
 #include "Errors.h"
 #include "LineReader.h"
 #include "RecoveryCopy.h"
-#include "TSynEdit.h"
+#include "TrailingBlanks.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,7 +16,7 @@ namespace {
 // Restores undo collection when a load ends, also through an exception.
 class UndoCollectionOff {
 public:
-    explicit UndoCollectionOff(TSynEdit& edit) : edit_(edit) {
+    explicit UndoCollectionOff(EditorControl& edit) : edit_(edit) {
         edit_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     }
     ~UndoCollectionOff() {
@@ -29,7 +31,7 @@ public:
     UndoCollectionOff& operator=(const UndoCollectionOff&) = delete;
 
 private:
-    TSynEdit& edit_;
+    EditorControl& edit_;
     bool armed_ = true;
 };
 
@@ -38,7 +40,7 @@ private:
 // made loading quadratic in the file size.
 class ModificationEventsOff {
 public:
-    explicit ModificationEventsOff(TSynEdit& edit)
+    explicit ModificationEventsOff(EditorControl& edit)
         : edit_(edit), mask_(edit.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
         edit_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     }
@@ -52,7 +54,7 @@ public:
     ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
 
 private:
-    TSynEdit& edit_;
+    EditorControl& edit_;
     long mask_;
     bool armed_ = true;
 };
@@ -63,7 +65,7 @@ constexpr long kWritePieceSize = 1 << 20;
 // Puts the caret at the start of freshly loaded text, with the first screen styled first.
 // Placing the caret lays out its line; a line laid out before its styles are known is
 // measured again once they are, which for one long line costs as much as the first time.
-void caretToStart(TSynEdit& edit) {
+void caretToStart(EditorControl& edit) {
     using Sci = QsciScintillaBase;
     const long last = std::min(edit.SendScintilla(Sci::SCI_LINESONSCREEN),
                                edit.SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
@@ -87,7 +89,7 @@ std::string TSynEditLines::Get(int index) const {
         return {};
     long start = edit_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index);
     long end = edit_.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, index);
-    return edit_.rangeText(start, end - edit_.heldBlanks_.heldOn(index));
+    return edit_.byteRange(start, end - held_.heldOn(index));
 }
 
 void TSynEditLines::Set(int index, std::string_view text) {
@@ -111,7 +113,7 @@ void TSynEditLines::Clear() {
     remembered_.reset();
     if (noLines_ && edit_.bufferLength() == 0)
         return;
-    ChangeSilencer silence(edit_);
+    EditorControl::Silencer silence(edit_);
     {
         UndoCollectionOff undoOff(edit_);
         edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
@@ -124,7 +126,7 @@ void TSynEditLines::Clear() {
 }
 
 void TSynEditLines::LoadFromFile(const std::string& path) {
-    ChangeSilencer silence(edit_);
+    EditorControl::Silencer silence(edit_);
     std::optional<UndoCollectionOff> undoOff;
     std::optional<ModificationEventsOff> eventsOff;
     auto onOpened = [&](std::size_t size) {
@@ -177,7 +179,7 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
 }
 
 void TSynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
-    ChangeSilencer silence(edit_);
+    EditorControl::Silencer silence(edit_);
     std::optional<UndoCollectionOff> undoOff(std::in_place, edit_);
     std::optional<ModificationEventsOff> eventsOff(std::in_place, edit_);
     edit_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
@@ -216,7 +218,7 @@ void TSynEditLines::SaveToFile(const std::string& path) {
     if (!noLines_) {
         // Blanks held apart at the end of the caret's line are not part of the text.
         long at = 0;
-        for (auto [heldFrom, heldTo] : edit_.heldBlanks_.heldRanges()) {
+        for (auto [heldFrom, heldTo] : held_.heldRanges()) {
             writeRange(at, heldFrom);
             at = heldTo;
         }
@@ -229,5 +231,5 @@ void TSynEditLines::SaveToFile(const std::string& path) {
     else
         remembered_.reset();
     edit_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
-    edit_.changeBar_.saved();
+    changes_.saved();
 }

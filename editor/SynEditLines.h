@@ -12,14 +12,19 @@
 #include <string>
 #include <string_view>
 
-class TSynEdit;
+class ChangeBar;
+class EditorControl;
+class TrailingBlanks;
 namespace torvane {
 class FoundRecoveryCopy;
 }
 
 class TSynEditLines {
 public:
-    explicit TSynEditLines(TSynEdit& edit) : edit_(edit) {}
+    // The lines of `edit`'s buffer, leaving out the blanks `held` holds apart; saving marks
+    // the changed lines of `changes` as saved.
+    TSynEditLines(EditorControl& edit, const TrailingBlanks& held, ChangeBar& changes)
+        : edit_(edit), held_(held), changes_(changes) {}
 
     int Count() const;
 
@@ -57,15 +62,17 @@ public:
 
     // True when the document has no line at all (not even an empty one).
     bool noLines() const { return noLines_; }
+    // An edit was made: from now on the document has at least one line, if empty.
+    void noteEdit() { noLines_ = false; }
 
     // The file the text was last loaded from or saved to, as it was then; nothing after
     // Clear or a load that failed.
     const std::optional<torvane::RememberedFile>& rememberedFile() const { return remembered_; }
 
 private:
-    friend class TSynEdit;
-
-    TSynEdit& edit_;
+    EditorControl& edit_;
+    const TrailingBlanks& held_;
+    ChangeBar& changes_;
     bool noLines_ = true;
     std::optional<torvane::RememberedFile> remembered_;
 };

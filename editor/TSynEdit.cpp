@@ -3,11 +3,10 @@
 #include "BracketMatcher.h"
 #include "EditorAccessibility.h"
 #include "EditorColours.h"
-#include "EditorCommands.h"
 #include "Gutter.h"
 #include "HighlighterBridge.h"
+#include "Indicators.h"
 #include "SelectionData.h"
-#include "SmartEditing.h"
 #include "SynCustomHighlighter.h"
 
 #include <QApplication>
@@ -18,7 +17,8 @@
 #include <algorithm>
 #include <vector>
 
-TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
+TSynEdit::TSynEdit(QWidget* parent)
+    : QsciScintilla(parent), EditorControl(static_cast<QsciScintilla&>(*this)) {
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     // Edits are followed through the notices sent before them only. The control turns the
@@ -31,7 +31,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent), lines_(*this) {
     SendScintilla(SCI_CLEARALLCMDKEYS);
     // The caret may go past a line's end (clamped to one column past the longest line).
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
-    SendScintilla(SCI_SETTABWIDTH, smartedit::kTabWidth);
+    SendScintilla(SCI_SETTABWIDTH, kTabWidth);
     SendScintilla(SCI_SETUSETABS, 0UL);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
     SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
@@ -61,20 +61,20 @@ void TSynEdit::onModified(int position, int type, const char*, int length, int, 
     if (!insertion && !(type & SC_MOD_BEFOREDELETE))
         return;
     followEdits(); // the edit before this one is done
-    lines_.noLines_ = false;
+    lines_.noteEdit();
     const long first = SendScintilla(SCI_LINEFROMPOSITION, position);
     const long last =
         insertion ? first
                   : SendScintilla(SCI_LINEFROMPOSITION, static_cast<long>(position) + length);
     lineWidths_.beforeChange(first, last);
-    if (silent_ == 0)
+    if (!silenced())
         emit OnChange();
     pendingEdit_ = PendingEdit{position,
                                length,
                                SendScintilla(SCI_GETLINECOUNT),
                                insertion,
                                (type & SC_PERFORMED_USER) != 0,
-                               silent_ != 0};
+                               silenced()};
     // The follow-up runs before the screen is painted (painting is posted at a lower
     // priority), so the gutter shows the edit at once.
     if (!followUpQueued_) {
@@ -104,7 +104,7 @@ void TSynEdit::editDone(const PendingEdit& edit) {
     const long first = SendScintilla(SCI_LINEFROMPOSITION, edit.position);
     lineWidths_.afterChange(first, first + std::max(0L, linesAdded));
     if (edit.insertion)
-        heldBlanks_.inserted(edit.position, rangeText(edit.position, edit.position + edit.length),
+        heldBlanks_.inserted(edit.position, byteRange(edit.position, edit.position + edit.length),
                              linesAdded, edit.typed);
     else
         heldBlanks_.deleted(edit.position, linesAdded);
@@ -120,7 +120,7 @@ void TSynEdit::documentReset() {
     heldBlanks_.reset();
     for (int i = 0; i < gutter::kBookmarkCount; ++i)
         SendScintilla(SCI_MARKERDELETEALL, i);
-    SendScintilla(SCI_SETINDICATORCURRENT, editorcommands::kMarkupIndicator);
+    SendScintilla(SCI_SETINDICATORCURRENT, indicators::kMarkupWord);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, bufferLength());
     markupWord_.clear();
     lineWidths_.reset();
@@ -133,28 +133,16 @@ std::string TSynEdit::storedRange(long from, long to) const {
     for (auto [heldFrom, heldTo] : heldBlanks_.heldRanges()) {
         if (heldTo <= at || heldFrom >= to)
             continue;
-        text += rangeText(at, std::max(at, heldFrom));
+        text += byteRange(at, std::max(at, heldFrom));
         at = std::max(at, heldTo);
     }
-    text += rangeText(at, to);
+    text += byteRange(at, to);
     return text;
-}
-
-long TSynEdit::bufferLength() const {
-    return SendScintilla(SCI_GETLENGTH);
 }
 
 void TSynEdit::replaceTarget(std::string_view text) {
     // An empty view may carry no pointer at all; Scintilla wants one even for no bytes.
     SendScintilla(SCI_REPLACETARGET, text.size(), text.empty() ? "" : text.data());
-}
-
-std::string TSynEdit::rangeText(long from, long to) const {
-    if (to <= from)
-        return {};
-    const char* range = reinterpret_cast<const char*>(
-        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
-    return std::string(range, static_cast<std::size_t>(to - from));
 }
 
 std::string TSynEdit::Text() const {
@@ -206,7 +194,7 @@ void TSynEdit::SetSelEnd(int offset) {
 }
 
 std::string TSynEdit::SelText() const {
-    return rangeText(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
+    return byteRange(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND));
 }
 
 void TSynEdit::SetSelText(std::string_view text) {
@@ -376,7 +364,7 @@ std::string TSynEdit::selectedBytes() const {
     for (unsigned long i = 0; i < static_cast<unsigned long>(count); ++i) {
         if (i > 0)
             text.push_back('\n');
-        text += rangeText(SendScintilla(SCI_GETSELECTIONNSTART, i),
+        text += byteRange(SendScintilla(SCI_GETSELECTIONNSTART, i),
                           SendScintilla(SCI_GETSELECTIONNEND, i));
     }
     return text;
@@ -472,7 +460,7 @@ void TSynEdit::SetGutterVisible(bool visible) {
 }
 
 void TSynEdit::applyGutterWidths() {
-    gutter::applyWidths(*this, gutterVisible_);
+    gutter::applyWidths(*this, gutterVisible_, lines_.Count());
 }
 
 QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {

@@ -8,6 +8,7 @@
 // SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
 
 #include "ChangeBar.h"
+#include "EditorControl.h"
 #include "Keystrokes.h"
 #include "LineWidths.h"
 #include "OutOfMemory.h"
@@ -39,18 +40,17 @@ struct TPoint {
 // How Sel... moves extend the selection.
 enum class TSynSelectionMode { Normal, Column, Line };
 
-class TSynEdit : public QsciScintilla {
+class TSynEdit : public QsciScintilla, public EditorControl {
     Q_OBJECT
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
     ~TSynEdit() override;
 
-    // Every message to the control from the program goes through here: an allocation
-    // failing inside the control is raised as EControlOutOfMemory (see OutOfMemory.h).
-    template <typename... Args> long SendScintilla(unsigned int msg, Args&&... args) const {
-        return torvane::intoControl(
-            [&] { return QsciScintilla::SendScintilla(msg, std::forward<Args>(args)...); });
-    }
+    // Every message to the control from the program goes through here (EditorControl).
+    using EditorControl::SendScintilla;
+
+    // Tab stops every this many columns.
+    static constexpr int kTabWidth = 8;
 
     TSynEditLines& Lines() { return lines_; }
     const TSynEditLines& Lines() const { return lines_; }
@@ -95,15 +95,16 @@ public:
     void Redo();
 
     // Text area background as 0x00BBGGRR.
-    int Color() const { return color_; }
-    void SetColor(int color);
+    int Color() const override { return color_; }
+    void SetColor(int color) override;
 
     // Default text colour (0x00BBGGRR), used where an attribute has no colour of its own.
-    int FontColor() const { return fontColor_; }
+    int FontColor() const override { return fontColor_; }
 
     // The highlighter that colours the text; nullptr for none. Not owned.
     void SetHighlighter(TSynCustomHighlighter* highlighter);
     TSynCustomHighlighter* Highlighter() const { return highlighter_; }
+    bool highlighted() const override { return highlighter_ != nullptr; }
     HighlighterBridge* highlighterBridge() const { return bridge_.get(); }
 
     // Bytes that make up words for word moves, word deletion and the word markup: the
@@ -111,8 +112,12 @@ public:
     // bytes from 128.
     const std::bitset<256>& WordChars() const { return wordChars_; }
 
-    // Runs an editor command as its key binding would.
+    // Runs an editor command as its key binding would, through the command runner.
     void ExecuteCommand(TSynEditorCommand command);
+    // What runs each editor command (the commands' table, EditorCommands.h); configuring
+    // the editor installs it. Without one, command keys do nothing.
+    using CommandRunner = void (*)(TSynEdit& edit, TSynEditorCommand command);
+    void SetCommandRunner(CommandRunner runner) { commandRunner_ = runner; }
 
     // Insert mode (vertical line caret) or overwrite mode (block caret).
     bool InsertMode() const { return insertMode_; }
@@ -140,9 +145,6 @@ public:
     // Display width of the longest line (columns); the caret may go one column past it.
     int longestLineWidth() const;
 
-    // Bytes of the buffer in [from, to), as they are (held blanks included).
-    std::string byteRange(long from, long to) const { return rangeText(from, to); }
-
     // Shows or hides the whole left gutter.
     bool GutterVisible() const { return gutterVisible_; }
     void SetGutterVisible(bool visible);
@@ -154,15 +156,12 @@ public:
     long positionOf(TPoint point) const;
     TPoint pointOf(long position) const;
 
-    // Raw byte length of the buffer.
-    long bufferLength() const;
-
     // Brings what follows the text (held blanks, change bar, line widths, gutter) up to
     // date with the edits made so far. The control announces each edit before making it;
     // its follow-up runs once the edit is done: at the next edit, right after the current
     // event, at the end of each editing method here, or when one of those parts is asked
     // first (they call this themselves).
-    void followEdits() const;
+    void followEdits() const override;
 
 signals:
     // An undo or redo step is being recorded (typing, cut, paste, undo, ...): raised as
@@ -187,9 +186,6 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
-    friend class TSynEditLines;
-    friend class ChangeSilencer;
-
     // An edit announced by the control, its follow-up still to run.
     struct PendingEdit {
         long position = 0;
@@ -203,7 +199,6 @@ private:
     void onModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLinesAdded);
     void editDone(const PendingEdit& edit);
-    std::string rangeText(long from, long to) const;
     // Replaces the target range with `text`.
     void replaceTarget(std::string_view text);
     // ReplaceRange without setting the selection: `anchor` and `caret` are moved as the
@@ -227,8 +222,7 @@ private:
     // one column past the longest line, shows the caret's bracket pair.
     void afterCaretMove();
     void clampCaret();
-    // The text was loaded or cleared: no changed lines, held blanks, bookmarks or markup.
-    void documentReset();
+    void documentReset() override;
     // Bytes of [from, to) without the held blanks.
     std::string storedRange(long from, long to) const;
     void hideMousePointer();
@@ -246,8 +240,7 @@ private:
     static std::bitset<256> defaultWordChars();
     void setWordChars(const std::bitset<256>& chars);
 
-    TSynEditLines lines_;
-    int silent_ = 0; // > 0 while clearing or loading: no change events
+    TSynEditLines lines_{*this, heldBlanks_, changeBar_};
     int color_ = 0xFFFFFF;
     int fontColor_ = 0x000000;
     TSynCustomHighlighter* highlighter_ = nullptr;
@@ -258,6 +251,7 @@ private:
     QMenu* popupMenu_ = nullptr;
     ChangeBar changeBar_{*this};
     TrailingBlanks heldBlanks_{*this};
+    CommandRunner commandRunner_ = nullptr;
     bool insertMode_ = true;
     TSynSelectionMode selectionMode_ = TSynSelectionMode::Normal;
     std::array<int, 10> bookmarkColumns_{};
@@ -267,19 +261,4 @@ private:
     bool followUpQueued_ = false;
     bool pointerHidden_ = false;
     QCursor pointerBeforeHiding_;
-};
-
-// Silences change events while alive (clear, load).
-class ChangeSilencer {
-public:
-    explicit ChangeSilencer(TSynEdit& edit) : edit_(edit) {
-        edit_.followEdits(); // edits made before are not silenced
-        ++edit_.silent_;
-    }
-    ~ChangeSilencer() { --edit_.silent_; }
-    ChangeSilencer(const ChangeSilencer&) = delete;
-    ChangeSilencer& operator=(const ChangeSilencer&) = delete;
-
-private:
-    TSynEdit& edit_;
 };

@@ -6,7 +6,6 @@
 #include "TSynEdit.h"
 
 #include "BracketMatcher.h"
-#include "EditorCommands.h"
 #include "ErrorReporting.h"
 #include "HighlighterBridge.h"
 #include "SelectionData.h"
@@ -25,7 +24,8 @@
 #include <string>
 
 void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
-    editorcommands::run(*this, command);
+    if (commandRunner_)
+        commandRunner_(*this, command);
     afterCaretMove();
 }
 

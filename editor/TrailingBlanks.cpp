@@ -1,6 +1,6 @@
 #include "TrailingBlanks.h"
 
-#include "TSynEdit.h"
+#include "EditorControl.h"
 
 #include <algorithm>
 
@@ -104,7 +104,7 @@ void TrailingBlanks::dropAway() {
     });
     // Bottom up, so that each deletion leaves the other runs' lines in place.
     std::sort(away.begin(), away.end(), [](const Run& a, const Run& b) { return a.line > b.line; });
-    ChangeSilencer silence(edit_); // the stored text does not change
+    EditorControl::Silencer silence(edit_); // the stored text does not change
     for (const Run& r : away) {
         long count = std::min(r.count, trailingBlanks(r.line));
         long end = lineEnd(r.line);

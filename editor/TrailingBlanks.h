@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-class TSynEdit;
+class EditorControl;
 
 class TrailingBlanks {
 public:
@@ -22,7 +22,7 @@ public:
         long count; // bytes at the line's end
     };
 
-    explicit TrailingBlanks(TSynEdit& edit) : edit_(edit) {}
+    explicit TrailingBlanks(EditorControl& edit) : edit_(edit) {}
 
     // Text was inserted at byte `position`, adding `linesAdded` lines. After the change.
     // `typed`: an edit of the user's, not undo or redo.
@@ -45,6 +45,6 @@ private:
     long lineEnd(long line) const;
     void add(long line, long count);
 
-    TSynEdit& edit_;
+    EditorControl& edit_;
     std::vector<Run> runs_;
 };

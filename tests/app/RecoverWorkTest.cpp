@@ -3,9 +3,9 @@
 
 #include "AtomicFile.h"
 #include "FileHelpers.h"
+#include "InterruptedSave.h"
 #include "RecoveryCopy.h"
 #include "RecoveryWatch.h"
-#include "SaveJournal.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>

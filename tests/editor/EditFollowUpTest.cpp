@@ -2,6 +2,7 @@
 // up to date without the control's own insertion and deletion notices; the accessible
 // object a screen reader gets.
 
+#include "EditorCommands.h"
 #include "TSynEdit.h"
 
 #include <QAccessible>
@@ -21,6 +22,7 @@ using Sci = QsciScintillaBase;
 class EditFollowUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        edit.SetCommandRunner(&editorcommands::run); // Tab and Return run commands
         edit.resize(400, 300);
         edit.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));

@@ -3,8 +3,8 @@
 
 #include "AtomicFile.h"
 #include "ChildProcess.h"
+#include "InterruptedSave.h"
 #include "RecoveryCopy.h"
-#include "SaveJournal.h"
 #include "SaveSignals.h"
 
 #include <QDir>
