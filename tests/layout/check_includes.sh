@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks the program's layout (DEVELOPERS.md): no unit includes a header from a folder
+# above its own, and no units include each other round a circle. A unit is a header and
+# the sources named after it (TSynEdit.h, TSynEdit.cpp and TSynEditInput.cpp are one).
+# Usage: check_includes.sh [ROOT]   (the project's root; by default the one holding this)
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+cd "$root"
+
+# Each folder and the folders it may include from: the ones below it.
+declare -A below=(
+    [app]="settings editing editor files highlighter"
+    [settings]="editor files highlighter"
+    [editing]="editor files highlighter"
+    [editor]="files highlighter"
+    [files]=""
+    [highlighter]=""
+)
+
+# The unit a file belongs to: folder/Name of the longest header name its own name starts
+# with, or its own name.
+unit_of() {
+    local folder=${1%/*} name=${1##*/}
+    local stem=${name%.*} best="" header h
+    for header in "$folder"/*.h; do
+        h=${header##*/}
+        h=${h%.h}
+        if [[ $stem == "$h"* && ${#h} -gt ${#best} ]]; then
+            best=$h
+        fi
+    done
+    echo "$folder/${best:-$stem}"
+}
+
+failures=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+for folder in "${!below[@]}"; do
+    for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.def; do
+        [ -e "$file" ] || continue
+        from=$(unit_of "$file")
+        while read -r included; do
+            # The same folder first, as the compiler looks; then every other folder.
+            target=""
+            for f in "$folder" "${!below[@]}"; do
+                if [ -e "$f/$included" ]; then
+                    target="$f/$included"
+                    break
+                fi
+            done
+            [ -n "$target" ] || continue # a generated header (ui_*.h) or a library's
+            to_folder=${target%%/*}
+            if [ "$to_folder" != "$folder" ] && [[ " ${below[$folder]} " != *" $to_folder "* ]]; then
+                echo "$file includes $target: $to_folder is not below $folder"
+                failures=$((failures + 1))
+            fi
+            to=$(unit_of "$target")
+            [ "$to" = "$from" ] || echo "$from $to" >>"$edges"
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    done
+done
+
+# tsort names the units of each circle it meets.
+if ! loops=$(sort -u "$edges" | tsort 2>&1 >/dev/null); then
+    echo "units that include each other round a circle:"
+    echo "$loops" | awk '/input contains a loop/ { if (loop) print "  " loop; loop = ""; next }
+        { sub(/^tsort: /, ""); loop = loop ? loop " -> " $0 : $0 }
+        END { if (loop) print "  " loop }'
+    failures=$((failures + 1))
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "layout check failed"
+    exit 1
+fi
+echo "layout check passed: $(sort -u "$edges" | wc -l) includes between units, no circle"
