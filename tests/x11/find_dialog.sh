@@ -134,9 +134,15 @@ opened=$(frame_of "$dialog")
 xdotool type --delay 20 'hidden_match'
 key Return
 wait_active_id "$main" || fail "the editor did not get the keyboard back"
-wait_still || fail "the screen does not settle"
-placed=$(frame_of "$dialog")
-match=$(colour_box "$sel_colour" "$main" "$placed")
+# The dialog moves once the program has the match's place; on a busy machine that may come
+# after the screen was still for a moment. Wait until it has moved off, or give up.
+for _ in $(seq 50); do
+    wait_still || fail "the screen does not settle"
+    placed=$(frame_of "$dialog")
+    match=$(colour_box "$sel_colour" "$main" "$placed")
+    [ "$match" != none ] && ! overlap "$match" "$placed" && break
+    sleep 0.2
+done
 [ "$match" != none ] || fail "the match is hidden (dialog at $placed, opened at $opened)"
 read -r mx my mw mh <<<"$match"
 chars_wide "$mw" 12 && [ "$mh" -eq "$line_h" ] ||
