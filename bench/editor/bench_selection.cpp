@@ -89,33 +89,6 @@ Window& bigWindow() {
     return *w;
 }
 
-std::map<std::string, double> medians;
-
-template <typename Prepare, typename Step>
-void measure(benchmark::State& state, const std::string& name, const std::string& baseline,
-             Prepare prepare, Step step) {
-    std::vector<double> times;
-    double first = 0;
-    for (auto _ : state) {
-        prepare();
-        double start = cpuSeconds();
-        step();
-        double spent = cpuSeconds() - start;
-        if (times.empty())
-            first = spent;
-        times.push_back(spent);
-        state.SetIterationTime(std::max(spent, 1e-9));
-    }
-    std::sort(times.begin(), times.end());
-    double median = times[times.size() / 2];
-    medians[name] = median;
-    state.counters["median_ms"] = median * 1e3;
-    state.counters["max_ms"] = times.back() * 1e3;
-    state.counters["first_ms"] = first * 1e3;
-    if (!baseline.empty() && medians.count(baseline) && medians[baseline] > 0)
-        state.counters["x_baseline"] = median / medians[baseline];
-}
-
 void key(TSynEdit& edit, Qt::Key k, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(&edit, k, modifiers);
     settle();
@@ -136,7 +109,7 @@ void BM_SelectionChange(benchmark::State& state, bool all) {
     if (!ownsSelection())
         state.SkipWithError("the selection was not claimed");
     bool up = true;
-    measure(
+    measureCpu(
         state, all ? "change/100MB" : "change/line", all ? "change/line" : "", [] {},
         [&] {
             key(edit, up ? Qt::Key_Up : Qt::Key_Down, Qt::ShiftModifier);
@@ -148,7 +121,7 @@ void BM_SelectAll(benchmark::State& state) {
     TSynEdit& edit = bigWindow().edit;
     // How much of the text was styled before the first Ctrl+A, and after it (MB).
     const double styledBefore = static_cast<double>(edit.SendScintilla(Sci::SCI_GETENDSTYLED));
-    measure(
+    measureCpu(
         state, "select_all/100MB", "", [&] { edit.SendScintilla(Sci::SCI_DOCUMENTSTART); },
         [&] { key(edit, Qt::Key_A, Qt::ControlModifier); });
     state.counters["styled_before_MB"] = styledBefore / 1e6;
@@ -160,7 +133,7 @@ void BM_PasteSelection(benchmark::State& state) {
     TSynEdit& edit = bigWindow().edit;
     key(edit, Qt::Key_A, Qt::ControlModifier);
     qsizetype size = 0;
-    measure(
+    measureCpu(
         state, "paste/100MB", "", [] {},
         [&] {
             const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Selection);
@@ -180,7 +153,7 @@ void BM_ToggleComments(benchmark::State& state) {
     const std::string name = "comments/" + std::to_string(size);
     static std::string previous;
     const std::string before = w.edit.byteRange(0, w.edit.bufferLength());
-    measure(
+    measureCpu(
         state, name, previous,
         [&] {
             w.edit.Undo();

@@ -105,35 +105,6 @@ Window& window(const std::string& name) {
     return *w;
 }
 
-std::map<std::string, double> medians;
-
-// Runs `step` once per iteration, timing it in CPU seconds; records the median under `name`
-// and reports it beside the median of `baseline`.
-template <typename Step, typename Prepare>
-void measure(benchmark::State& state, const std::string& name, const std::string& baseline,
-             Prepare prepare, Step step) {
-    std::vector<double> times;
-    double first = 0;
-    for (auto _ : state) {
-        prepare();
-        double start = cpuSeconds();
-        step();
-        double spent = cpuSeconds() - start;
-        if (times.empty())
-            first = spent;
-        times.push_back(spent);
-        state.SetIterationTime(std::max(spent, 1e-9));
-    }
-    std::sort(times.begin(), times.end());
-    double median = times[times.size() / 2];
-    medians[name] = median;
-    state.counters["median_ms"] = median * 1e3;
-    state.counters["max_ms"] = times.back() * 1e3;
-    state.counters["first_ms"] = first * 1e3;
-    if (!baseline.empty() && medians.count(baseline) && medians[baseline] > 0)
-        state.counters["x_baseline"] = median / medians[baseline];
-}
-
 void typeKey(TSynEdit& edit) {
     QTest::keyClick(&edit, Qt::Key_X);
     settle();
@@ -143,7 +114,7 @@ void typeKey(TSynEdit& edit) {
 void BM_Key(benchmark::State& state, const char* document, const char* baseline) {
     Window& w = window(document);
     const long paintsBefore = w.paints;
-    measure(
+    measureCpu(
         state, std::string("key/") + document, *baseline ? std::string("key/") + baseline : "",
         [] {}, [&] { typeKey(w.edit); });
     // Each key must have been painted, or the times would leave the screen update out.
@@ -156,7 +127,7 @@ void BM_Key(benchmark::State& state, const char* document, const char* baseline)
 void BM_Click(benchmark::State& state, const char* document, bool pastEnd) {
     TSynEdit& edit = window(document).edit;
     const std::string name = std::string(pastEnd ? "click/" : "click_in_text/") + document;
-    measure(
+    measureCpu(
         state, name, pastEnd ? std::string("click_in_text/") + document : "",
         [&] {
             // Typing a character and deleting it again leaves the longest line unknown
@@ -183,7 +154,7 @@ void readFreshOnce(const std::string& path) {
 
 void BM_PlainRead5MBLine(benchmark::State& state) {
     const std::string path = longLineFile();
-    measure(
+    measureCpu(
         state, "read/5MB_line", "", [] {}, [&] { readFreshOnce(path); });
 }
 
@@ -191,7 +162,7 @@ void BM_PlainRead5MBLine(benchmark::State& state) {
 void BM_Open(benchmark::State& state, const char* document, const char* baseline) {
     const std::string path = documentFile(document);
     std::unique_ptr<Window> w;
-    measure(
+    measureCpu(
         state, std::string("open/") + document, baseline,
         [&] {
             w.reset();
