@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the program's layout (DEVELOPERS.md): no unit includes a header from a folder
-# above its own, and no units include each other round a circle. A unit is a header and
-# the sources named after it (TSynEdit.h, TSynEdit.cpp and TSynEditInput.cpp are one).
+# above its own, files/ and highlighter/ include nothing of Qt, and no units include each
+# other round a circle. A unit is a header and the sources named after it (TSynEdit.h,
+# TSynEdit.cpp and TSynEditInput.cpp are one).
 # Usage: check_includes.sh [ROOT]   (the project's root; by default the one holding this)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -58,6 +59,14 @@ for folder in "${!below[@]}"; do
             [ "$to" = "$from" ] || echo "$from $to" >>"$edges"
         done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
     done
+done
+
+# The folders at the bottom stay plain C++: no Qt.
+for folder in files highlighter; do
+    if qt=$(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$folder"/*.h "$folder"/*.cpp); then
+        echo "$qt" | sed 's/$/: Qt in a folder that uses none/'
+        failures=$((failures + 1))
+    fi
 done
 
 # tsort names the units of each circle it meets.
