@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,8 +113,27 @@ void TFindDialog::Execute() {
 }
 
 void TFindDialog::keepClearOf(const QRect& area) {
+    clearOf_ = area;
+    checksLeft_ = 2;
+    // Moves after this are the user's own: they are not undone.
+    checkUntil_ = QDeadlineTimer(1000);
+    moveClear();
+}
+
+void TFindDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A move asked for before the window manager told the dialog's frame can land short of
+    // the place meant, by the frame's height: the place it reports is checked once more.
+    if (checksLeft_ > 0 && !checkUntil_.hasExpired()) {
+        --checksLeft_;
+        QTimer::singleShot(0, this, &TFindDialog::moveClear);
+    }
+}
+
+void TFindDialog::moveClear() {
     if (!isVisible())
         return;
+    const QRect& area = clearOf_;
     QRect frame = frameGeometry();
     // Right after the first showing the window manager may not have told its frame yet:
     // allow for a title bar and borders, or the title bar may come to lie on the match.

@@ -6,7 +6,9 @@
 // Both stay open beside the main window until Cancel, Escape or their close button.
 // Enter in a text field presses the default button ("Find", or "Find more").
 
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <string>
@@ -84,6 +86,8 @@ protected:
     // The replace dialog adds a "Replace" field and its buttons.
     TFindDialog(QWidget* parent, bool replacing);
 
+    void moveEvent(QMoveEvent* event) override;
+
     // Fields into FindText and Options (and, in the replace dialog, ReplaceText).
     virtual void readFields();
     virtual void showFields();
@@ -104,6 +108,16 @@ protected:
 
     std::string findText_;
     TFindOptions options_;
+
+private:
+    // Moves the dialog off `clearOf_` as its frame is known now.
+    void moveClear();
+
+    // The area the dialog was last asked to keep clear of, and how many more of the places
+    // the window manager reports, until when, are checked against it (see moveEvent).
+    QRect clearOf_;
+    int checksLeft_ = 0;
+    QDeadlineTimer checkUntil_;
 };
 
 class TReplaceDialog : public TFindDialog {

@@ -1,6 +1,9 @@
 // Where a dialog goes to leave an area of the screen uncovered.
 
 #include "DialogPlacement.h"
+#include "FindDialogs.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,29 @@ TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
         const QRect placed(at, c.frame.size());
         EXPECT_TRUE(room.contains(placed)) << c.what;
     }
+}
+
+// The window manager may report a place for the dialog short of the one asked for (when it
+// had not told the dialog's frame yet): the dialog moves off the area again. A move a
+// second later is the user's own, and stays.
+TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
+    TFindDialog dialog;
+    dialog.Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint opened = dialog.pos();
+    const QRect area(dialog.frameGeometry().center(), QSize(60, 14));
+    dialog.keepClearOf(area);
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+
+    dialog.move(opened); // where the window manager put it
+    QTest::qWait(50);
+    EXPECT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+
+    QTest::qWait(1100);
+    dialog.move(opened); // where the user put it
+    QTest::qWait(50);
+    EXPECT_EQ(dialog.pos(), opened);
 }
 
 } // namespace

@@ -140,7 +140,10 @@ for _ in $(seq 50); do
     wait_still || fail "the screen does not settle"
     placed=$(frame_of "$dialog")
     match=$(colour_box "$sel_colour" "$main" "$placed")
-    [ "$match" != none ] && ! overlap "$match" "$placed" && break
+    if [ "$match" != none ]; then
+        read -r mx my mw mh <<<"$match"
+        chars_wide "$mw" 12 && [ "$mh" -eq "$line_h" ] && ! overlap "$match" "$placed" && break
+    fi
     sleep 0.2
 done
 [ "$match" != none ] || fail "the match is hidden (dialog at $placed, opened at $opened)"
