@@ -11,33 +11,6 @@ start_display
 
 # ---- helpers of this script
 
-# Waits (up to $2 tenths of a second) until no visible window's name matches $1.
-wait_gone() {
-    for _ in $(seq "${2:-300}"); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits until window $1 has the keyboard.
-wait_active() {
-    for _ in $(seq 300); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits until file $1 holds exactly the bytes of $2.
-wait_content() {
-    for _ in $(seq 300); do
-        printf '%s' "$2" | cmp -s - "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # A message box besides the main window $1 whose name is $2: prints its id.
 wait_box() {
     local id
@@ -48,17 +21,6 @@ wait_box() {
         sleep 0.1
     done
     return 1
-}
-
-# Opens $1 through Ctrl+O and the Open dialog, and waits until the dialog has gone.
-open_file() {
-    xdotool key --clearmodifiers ctrl+o
-    local dialog
-    dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
-    wait_active "$dialog" || fail "Open dialog did not get the keyboard"
-    xdotool type --delay 10 "$1"
-    xdotool key Return
-    wait_gone '^Open existing file$' || fail "Open dialog did not close"
 }
 
 # Bytes the program has read so far.
@@ -78,24 +40,24 @@ printf 'theirs\n' >"$doc.new" && mv "$doc.new" "$doc" # as git checkout does
 
 xdotool key --clearmodifiers ctrl+s
 box=$(wait_box "$main" '^Save$') || fail "no question before writing over the changed file"
-wait_active "$box" || fail "question did not get the keyboard"
+wait_focus "$box" || fail "question did not get the keyboard"
 xdotool key Escape
-wait_gone '^Save$' || fail "the question did not close"
+wait_gone "$box" || fail "the question did not close"
 cmp -s <(printf 'theirs\n') "$doc" || fail "Cancel wrote the file: $(od -c "$doc" | head -3)"
 [ "$(window_name "$main")" = "Torvane *" ] || fail "Cancel marked the document saved"
 
 xdotool key --clearmodifiers ctrl+s
 box=$(wait_box "$main" '^Save$') || fail "no question on the second Save"
-wait_active "$box" || fail "question did not get the keyboard"
+wait_focus "$box" || fail "question did not get the keyboard"
 xdotool key --clearmodifiers alt+s
-wait_content "$doc" $'xone\n' || fail "Save anyway did not write: $(od -c "$doc" | head -3)"
+wait_file "$doc" "printf 'xone\\n'" || fail "Save anyway did not write: $(od -c "$doc" | head -3)"
 wait_name "$main" "Torvane" || fail "caption after Save anyway: $(window_name "$main")"
 
 rm "$doc" # gone: written anew, no question
 xdotool type --delay 20 'y'
 wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
 xdotool key --clearmodifiers ctrl+s
-wait_content "$doc" $'xyone\n' || fail "a file that was gone was not written"
+wait_file "$doc" "printf 'xyone\\n'" || fail "a file that was gone was not written"
 
 # ---- Names are bytes: a Latin-1 name through a link, and a name the dialog cannot show
 
@@ -106,18 +68,18 @@ open_file "$work/link.php"
 xdotool type --delay 20 'q'
 wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
 xdotool key --clearmodifiers ctrl+s
-wait_content "$latin1" $'qlatin1\n' || fail "the Latin-1 file was not written through its link"
+wait_file "$latin1" "printf 'qlatin1\\n'" || fail "the Latin-1 file was not written through its link"
 xdotool key --clearmodifiers ctrl+o
 dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
-wait_active "$dialog" || fail "Open dialog did not get the keyboard"
+wait_focus "$dialog" || fail "Open dialog did not get the keyboard"
 # Pasted: xdotool drops characters it has no key for.
 printf '%s' "$work/caf"$'\xef\xbf\xbd'".php" | xclip -selection clipboard 2>/dev/null
 xdotool key --clearmodifiers ctrl+v
 xdotool key Return
 box=$(wait_box "$main" '^Open$') || fail "no refusal for a name the dialog cannot show"
-wait_active "$box" || fail "refusal did not get the keyboard"
+wait_focus "$box" || fail "refusal did not get the keyboard"
 xdotool key Return
-wait_gone '^Open$' || fail "the refusal did not close"
+wait_gone "$box" || fail "the refusal did not close"
 [ "$(ls "$work" | grep -c caf)" -eq 1 ] || fail "another file appeared: $(ls "$work")"
 printf 'qlatin1\n' | cmp -s - "$latin1" || fail "the Latin-1 file changed"
 open_file "$doc"
@@ -131,21 +93,21 @@ wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
 before=$(bytes_read)
 xdotool key --clearmodifiers ctrl+o
 prompt=$(wait_window '^Save changes\?$') || fail "no save prompt before Open"
-wait_active "$prompt" || fail "save prompt did not get the keyboard"
+wait_focus "$prompt" || fail "save prompt did not get the keyboard"
 xdotool key n
 dialog=$(wait_window '^Open existing file$') || fail "Open dialog did not appear"
-wait_active "$dialog" || fail "Open dialog did not get the keyboard"
+wait_focus "$dialog" || fail "Open dialog did not get the keyboard"
 xdotool type --delay 10 "$big"
 xdotool key Return
 report=$(wait_box "$main" '^Torvane$') || fail "no report for the big file"
-wait_active "$report" || fail "report did not get the keyboard"
+wait_focus "$report" || fail "report did not get the keyboard"
 read_now=$(bytes_read)
 [ $((read_now - before)) -lt $((64 << 20)) ] || fail "$((read_now - before)) bytes read for a refused file"
 xdotool key Return
-wait_gone "^Open existing file$" || fail "Open dialog stayed"
+wait_gone "$dialog" || fail "Open dialog stayed"
 [ "$(window_name "$main")" = "Torvane *" ] || fail "the refusal changed the document"
 xdotool key --clearmodifiers ctrl+s
-wait_content "$doc" $'zxyone\n' || fail "the document was not the one before the refusal"
+wait_file "$doc" "printf 'zxyone\\n'" || fail "the document was not the one before the refusal"
 rm "$big"
 
 # Running out of memory inside the control is checked by OutOfMemoryTest (death tests
