@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,27 +10,33 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-int g_pipe[2] = {-1, -1};
+// The pipe's write end, published to the handler (which may run on any thread) before the
+// handler is installed.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_pipeWrite{-1};
 
 // Async-signal-safe: one write.
 void notePipe(int sig) {
     const int saved = errno;
     const char byte = static_cast<char>(sig);
-    (void)!::write(g_pipe[1], &byte, 1);
+    (void)!::write(g_pipeWrite.load(std::memory_order_acquire), &byte, 1);
     errno = saved;
 }
 
 } // namespace
 
 void installEndSignals(QObject* parent, std::function<void()> beforeEnd) {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep ending the program at once
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
-    QObject::connect(notifier, &QSocketNotifier::activated, parent, [beforeEnd] {
+    const int readEnd = pipeFds[0];
+    g_pipeWrite.store(pipeFds[1], std::memory_order_release);
+    auto* notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [readEnd, beforeEnd] {
         char byte = 0;
-        if (::read(g_pipe[0], &byte, 1) != 1)
+        if (::read(readEnd, &byte, 1) != 1)
             return;
         const int sig = static_cast<unsigned char>(byte);
         if (beforeEnd)
@@ -48,7 +55,7 @@ void installEndSignals(QObject* parent, std::function<void()> beforeEnd) {
     for (int sig : kSignals) {
         struct sigaction previous {};
         if (::sigaction(sig, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
+            continue; // started to ignore it (nohup, a background job): it keeps doing so
         ::sigaction(sig, &action, nullptr);
     }
 }

@@ -4,7 +4,11 @@
 // registered), then take their usual course. While signals are held (a file is being
 // rewritten in place), they wait until the guard ends or holding stops, so the file is
 // left whole, old or new. Signals the process ignores stay ignored, and one it catches
-// with a handler of its own goes to that handler at once while the save carries on.
+// with a handler of its own (plain or SA_SIGINFO) goes to that handler at once while the
+// save carries on.
+//
+// The signals may arrive on any thread; the guard's handler only reads what the guard
+// published to it through lock-free atomics, and is async-signal-safe.
 //
 // One save at a time (the GUI thread's); guards do not nest.
 

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # A save that a kill cuts short while it writes a file in place (the file has a second
 # hard link) is found at the next start: the real program under Xvfb, killed with
-# SIGKILL after 1 MB of the new content (TORVANE_TEST_KILL_AFTER), is started again;
-# Restore puts the old bytes back into the file (both links), the kept copy and the
-# journal go, and the unsaved changes are offered from the recovery copy after it.
-# Keep File leaves the file as it is and the copy where the box named it.
+# SIGKILL after 1 MB of the new content, is started again; Restore puts the old bytes
+# back into the file (both links), the kept copy and the journal go, and the unsaved
+# changes are offered from the recovery copy after it. Keep File leaves the file as it
+# is and the copy where the box named it.
+#
+# The kill comes from outside, through the fault library (tests/faults/FaultPreload.cpp):
+# armed just before Ctrl+S, it kills the program before its second write() under the
+# document's folder. The editor hands the text over in pieces of a megabyte, and the
+# copy of the old content is written with pwrite(), which is another kind of call.
+# Usage: interrupted_save.sh PROGRAM FAULT-LIBRARY
 set -euo pipefail
 program=$1
+fault_library=$2
 source "$(dirname "$0")/session.sh"
 export XDG_CACHE_HOME="$work/cache"
 cache="$XDG_CACHE_HOME/torvane"
@@ -29,7 +36,10 @@ answer() {
 # Opens big.php, types at its end, waits for the recovery copy, saves with Ctrl+S and
 # expects the program to be killed part-way.
 save_killed() {
-    TORVANE_TEST_KILL_AFTER=1000000 start_program "$program"
+    rm -f "$work/arm"
+    LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$work/site" TORVANE_FAULT_ARM="$work/arm" \
+        TORVANE_FAULT_KIND=write TORVANE_FAULT_AT=2 TORVANE_FAULT_ACTION=KILL \
+        start_program "$program"
     local main
     main=$(wait_window '^Torvane$') || fail "main window did not appear"
     wait_focus "$main" || fail "the main window does not take the focus"
@@ -38,6 +48,7 @@ save_killed() {
     xdotool type --delay 20 'NEW'
     for _ in $(seq 300); do [ -n "$(copies)" ] && break; sleep 0.1; done
     [ -n "$(copies)" ] || fail "no recovery copy before the save"
+    touch "$work/arm"
     xdotool key --clearmodifiers ctrl+s
     local status=0
     for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
@@ -52,7 +63,7 @@ save_killed() {
 
 start_display
 mkdir -p "$work/site"
-# About 3 MB in short lines, with a second hard link: the save writes in place.
+# About 7 MB in short lines, with a second hard link: the save writes in place.
 seq 1 400000 | sed 's/^/<?php echo /' >"$work/old.php"
 cp "$work/old.php" "$work/site/big.php"
 ln "$work/site/big.php" "$work/link.php"
@@ -60,7 +71,7 @@ ln "$work/site/big.php" "$work/link.php"
 # Restore: the old bytes are back, in both names; then the unsaved changes are recovered
 # and saved whole.
 save_killed
-TORVANE_TEST_KILL_AFTER= start_program "$program"
+start_program "$program"
 answer '^Interrupted save$' Return
 recover=$(wait_window '^Recover$') || fail "no recovery box after the restore"
 cmp "$work/old.php" "$work/site/big.php" || fail "Restore did not put the old bytes back"
@@ -85,7 +96,7 @@ cp "$work/old.php" "$work/site/big.php"
 save_killed
 kept=$(kept_copies)
 cut_short=$(md5sum <"$work/site/big.php")
-TORVANE_TEST_KILL_AFTER= start_program "$program"
+start_program "$program"
 answer '^Interrupted save$' Tab space
 wait_window '^Recover$' >/dev/null || fail "no recovery box after Keep File"
 [ "$(md5sum <"$work/site/big.php")" = "$cut_short" ] || fail "Keep File changed the file"
