@@ -45,7 +45,7 @@ bool fitsInMemory(std::uint64_t needed, std::uint64_t available) {
     return needed <= available - available / 4;
 }
 
-TextShape measureText(int fd) {
+TextShape measureText(int fd, std::uint64_t maxBytes) {
     std::unique_ptr<char[]> buf(new char[kScanPieceSize]);
     TextShape shape;
     std::uint64_t lineLength = 0;
@@ -55,8 +55,9 @@ TextShape measureText(int fd) {
         lineLength = 0;
         ++shape.lines;
     };
-    for (;;) {
-        ssize_t n = ::read(fd, buf.get(), kScanPieceSize);
+    for (std::uint64_t left = maxBytes; left > 0;) {
+        ssize_t n = ::read(fd, buf.get(),
+                           static_cast<std::size_t>(std::min<std::uint64_t>(kScanPieceSize, left)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,6 +65,7 @@ TextShape measureText(int fd) {
         }
         if (n == 0)
             break;
+        left -= static_cast<std::uint64_t>(n);
         const char* p = buf.get();
         const char* end = p + n;
         shape.bytes += static_cast<std::uint64_t>(n);

@@ -36,10 +36,10 @@ std::uint64_t mostMemoryNeeded(std::uint64_t size);
 // the rest of the program and for editing.
 bool fitsInMemory(std::uint64_t needed, std::uint64_t available);
 
-// Reads an open file from its current offset to its end and returns its shape, line ends
-// counted as the reader normalises them (CR LF, CR and LF each end a line). Raises
-// EReadError when a read fails.
-TextShape measureText(int fd);
+// Reads an open file from its current offset to its end, or for `maxBytes` bytes at most,
+// and returns its shape, line ends counted as the reader normalises them (CR LF, CR and LF
+// each end a line). Raises EReadError when a read fails.
+TextShape measureText(int fd, std::uint64_t maxBytes = UINT64_MAX);
 
 // "2.31 GB", "950 MB", "12 kB": decimal units, as file managers show sizes.
 std::string readableSize(std::uint64_t bytes);

@@ -113,15 +113,14 @@ std::size_t availableMemory() {
     return available;
 }
 
-// Refuses, before anything is read into the editor, a file it cannot hold or that would
-// not fit in memory. Files that fit whatever their shape are not read twice; the others
-// are measured first.
-void checkFits(const std::string& path, int fd, std::uint64_t size) {
-    if (size > kMaxDocumentBytes)
+// Refuses, before anything is read into the editor, a file it cannot hold (above
+// `maxBytes`) or that would not fit in memory. Files that fit whatever their shape are not
+// read twice; the others are measured first, as far as the read will go: `size` bytes.
+void checkFits(const std::string& path, int fd, std::uint64_t size, std::uint64_t maxBytes) {
+    if (size > maxBytes)
         throw EFOpenError(path, "The file is " + readableSize(size) +
-                                    "; the editor holds files of up to " +
-                                    readableSize(kMaxDocumentBytes) + " (" +
-                                    std::to_string(kMaxDocumentBytes) + " bytes)");
+                                    "; the editor holds files of up to " + readableSize(maxBytes) +
+                                    " (" + std::to_string(maxBytes) + " bytes)");
     const std::uint64_t available = availableMemory();
     auto refuse = [&](std::uint64_t needed) {
         return EFOpenError(path, "Not enough memory: editing it needs about " +
@@ -134,7 +133,7 @@ void checkFits(const std::string& path, int fd, std::uint64_t size) {
         throw refuse(least); // too big whatever its shape: no need to read it
     std::uint64_t needed = 0;
     try {
-        needed = memoryNeeded(measureText(fd));
+        needed = memoryNeeded(measureText(fd, size));
     } catch (const EReadError& e) {
         throw EFOpenError(path, e.what()); // nothing was read into the editor yet
     }
@@ -156,7 +155,8 @@ struct FdCloser {
 
 LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(std::size_t)>& onOpened,
-                                   const std::function<void(const char*, std::size_t)>& sink) {
+                                   const std::function<void(const char*, std::size_t)>& sink,
+                                   std::uint64_t maxBytes) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -176,7 +176,7 @@ LineReadResult readNormalisedLines(const std::string& path,
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::unique_ptr<char[]> raw;
     try {
-        checkFits(path, fd, size);
+        checkFits(path, fd, size, maxBytes);
         raw.reset(new char[kReadPieceSize]);
     } catch (const std::bad_alloc&) {
         // Nothing was read into the editor yet: an ordinary refusal.
@@ -187,18 +187,30 @@ LineReadResult readNormalisedLines(const std::string& path,
     result.identity = fileIdentity(fd);
     onOpened(size);
     LineEndFilter filter(sink);
-    for (;;) {
-        ssize_t n = ::read(fd, raw.get(), kReadPieceSize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError(errno);
+    // A file appended to while it is read would otherwise grow past what was checked: past
+    // the memory estimate, or past the control's limit, where it fails an assertion.
+    const std::uint64_t bound = size > 0 ? size : maxBytes;
+    auto readSome = [&](char* into, std::size_t most) {
+        for (;;) {
+            ssize_t n = ::read(fd, into, most);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throw EReadError(errno);
         }
+    };
+    while (result.fileSize < bound) {
+        std::size_t n = readSome(raw.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                kReadPieceSize, bound - result.fileSize)));
         if (n == 0)
             break;
-        result.fileSize += static_cast<std::size_t>(n);
-        filter.feed(raw.get(), static_cast<std::size_t>(n));
+        result.fileSize += n;
+        filter.feed(raw.get(), n);
     }
+    // A file that tells no size (/proc) is read to its end; one byte more than the
+    // limit is one too many.
+    if (size == 0 && result.fileSize == bound && readSome(raw.get(), 1) > 0)
+        throw EReadError(EFBIG);
     result.hasLines = filter.sawBytes();
     return result;
 }

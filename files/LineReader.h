@@ -5,9 +5,11 @@
 // lines joined by LF; whether the file had any line at all is reported separately.
 // Only one piece is held in memory at a time.
 
+#include "DocumentSize.h"
 #include "FileIdentity.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@
 namespace torvane {
 
 struct LineReadResult {
-    std::size_t fileSize = 0;             // bytes read from the file
+    std::size_t fileSize = 0;             // bytes read from the file (no more than checked)
     bool hasLines = false;                // false only for an empty file
     std::optional<FileIdentity> identity; // of the file as it was opened
 };
@@ -24,15 +26,21 @@ struct LineReadResult {
 inline constexpr std::size_t kReadPieceSize = 1 << 20;
 
 // Opens `path` without blocking, then calls `onOpened(size)` with the file's size as
-// found by stat (a hint; the file may change; 0 for /proc files), then hands the
-// normalised text to `sink` in pieces. Raises EFOpenError, before `onOpened` runs, when
-// the file cannot be opened, is not a regular file (folder, FIFO, socket, device), is
-// bigger than the editor holds (kMaxDocumentBytes) or would need more memory than this
+// found by stat (0 for /proc files), then hands the normalised text to `sink` in pieces.
+// Raises EFOpenError, before `onOpened` runs, when the file cannot be opened, is not a
+// regular file (folder, FIFO, socket, device), is bigger than the editor holds
+// (`maxBytes`, kMaxDocumentBytes but in tests) or would need more memory than this
 // process has left (see DocumentSize); EReadError when a read fails part-way. Only
 // EFOpenError comes before `onOpened`.
+//
+// What is read is what was checked: no more than `size` bytes, even when another program
+// appends to the file meanwhile (the identity, taken at the open, then tells the next Save
+// that the file changed). A file of size 0 whose reads give more (/proc) is read up to
+// `maxBytes`; a byte beyond raises EReadError (EFBIG), since the text was touched by then.
 LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(std::size_t)>& onOpened,
-                                   const std::function<void(const char*, std::size_t)>& sink);
+                                   const std::function<void(const char*, std::size_t)>& sink,
+                                   std::uint64_t maxBytes = kMaxDocumentBytes);
 
 // The same normalisation over bytes already in memory (used by tests and tools).
 std::string normaliseLineEnds(std::string_view bytes, bool* hasLines = nullptr);

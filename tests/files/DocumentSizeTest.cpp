@@ -48,13 +48,13 @@ const FitCase kFitCases[] = {
     {"nothing free", {1, 1, 1}, 0, false},
 };
 
-std::string measured(const std::string& bytes) {
+std::string measured(const std::string& bytes, std::uint64_t maxBytes = UINT64_MAX) {
     QTemporaryFile file;
     EXPECT_TRUE(file.open());
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.flush();
     int fd = ::open(file.fileName().toLocal8Bit().constData(), O_RDONLY);
-    TextShape shape = torvane::measureText(fd);
+    TextShape shape = torvane::measureText(fd, maxBytes);
     ::close(fd);
     std::ostringstream out;
     out << shape;
@@ -113,4 +113,21 @@ TEST(DocumentSizeTest, SizesReadAsFileManagersShowThem) {
                  {12'345'678, "12.3 MB"}};
     for (const auto& c : cases)
         EXPECT_EQ(torvane::readableSize(c.bytes), c.text);
+}
+
+// The reader loads no more than the size it checked; the measure covers just those bytes.
+TEST(DocumentSizeTest, MeasuresNoMoreThanItIsGiven) {
+    const std::size_t piece = 1 << 20;
+    struct {
+        std::string bytes;
+        std::uint64_t maxBytes;
+        const char* shape;
+    } cases[] = {
+        {"a\nbcd\n", 3, "{3 bytes, 2 lines, longest 1}"},
+        {"a\nbcd\n", 0, "{0 bytes, 1 lines, longest 0}"},
+        {std::string(piece + 5, 'x') + "\nyy\n", piece + 3,
+         "{1048579 bytes, 1 lines, longest 1048579}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(measured(c.bytes, c.maxBytes), c.shape) << c.maxBytes;
 }

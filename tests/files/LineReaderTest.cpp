@@ -139,3 +139,83 @@ TEST(LineReader, ReadFailureNamesItsReason) {
         EXPECT_EQ(std::string(e.what()), "Stream read error: Input/output error");
     }
 }
+
+// Another program appends to the file while it is read (a log being written): what is read
+// stops at the size checked at the open, so the text never passes the memory estimate or
+// the limit it was checked against (the control asserts past 2^31 bytes).
+TEST(LineReader, AFileThatGrowsWhileReadIsReadAsFarAsChecked) {
+    const std::size_t piece = torvane::kReadPieceSize;
+    const struct {
+        const char* name;
+        std::size_t size;       // at the open
+        std::uint64_t maxBytes; // the limit checked against
+        std::size_t appended;   // by the other program, during the first piece
+    } cases[] = {
+        {"grows by a piece", 3 * piece + 10, torvane::kMaxDocumentBytes, piece},
+        {"grows past the limit, at the limit when opened", 2 * piece, 2 * piece, 3 * piece},
+        {"grows within its last piece", piece / 2, torvane::kMaxDocumentBytes, 100},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("growing.log").toStdString();
+        std::string original;
+        for (std::size_t i = 0; original.size() < c.size; ++i)
+            original += "line " + std::to_string(i) + "\n";
+        original.resize(c.size);
+        std::ofstream(path, std::ios::binary) << original;
+        std::size_t announced = 0;
+        std::string text;
+        bool appended = false;
+        torvane::LineReadResult result = torvane::readNormalisedLines(
+            path, [&](std::size_t size) { announced = size; },
+            [&](const char* p, std::size_t n) {
+                text.append(p, n);
+                if (!appended) {
+                    std::ofstream(path, std::ios::binary | std::ios::app)
+                        << std::string(c.appended, 'z');
+                    appended = true;
+                }
+            },
+            c.maxBytes);
+        EXPECT_EQ(announced, c.size) << c.name;
+        EXPECT_EQ(result.fileSize, c.size) << c.name;
+        const std::string expected = normaliseLineEnds(original);
+        EXPECT_TRUE(text == expected)
+            << c.name << ": " << text.size() << " bytes, not " << expected.size();
+        EXPECT_EQ(result.identity->size, static_cast<std::int64_t>(c.size))
+            << c.name << ": the next Save sees the file changed";
+    }
+}
+
+// A file that tells no size (/proc) is read to its end, but not past the limit.
+TEST(LineReader, AFileOfNoSizeIsNotReadPastTheLimit) {
+    try {
+        torvane::readNormalisedLines(
+            "/proc/self/maps", [](std::size_t) {}, [](const char*, std::size_t) {}, 64);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const torvane::EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: File too large");
+    }
+}
+
+// The limit a test gives is the one the open checks and names.
+TEST(LineReader, TheLimitGivenIsTheOneNamed) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("big.php").toStdString();
+    std::ofstream(path, std::ios::binary) << std::string(1500, 'x');
+    EXPECT_THROW(
+        {
+            try {
+                torvane::readNormalisedLines(
+                    path, [](std::size_t) { ADD_FAILURE() << "the text was touched"; },
+                    [](const char*, std::size_t) {}, 1000);
+            } catch (const torvane::EFOpenError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Unable to open file \"" + path +
+                              "\": The file is 1.5 kB; the editor holds files of up to 1 kB "
+                              "(1000 bytes)");
+                throw;
+            }
+        },
+        torvane::EFOpenError);
+}
