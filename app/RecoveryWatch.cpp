@@ -49,6 +49,12 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
         room_ = std::string();
         copied_ = generation_;
         copy_.remove(); // a write under way is dropped
+        retry_ = std::chrono::milliseconds(0);
+        retryAt_ = {};
+        if (failing_) {
+            failing_ = false;
+            emit failingEnded();
+        }
     }
 }
 
@@ -65,7 +71,7 @@ void RecoveryWatch::consider() {
     if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
         return; // the thread, when running, calls again when done
     const auto now = std::chrono::steady_clock::now();
-    const auto wait = std::max(lastEdit_ + pause_, lastStart_ + interval_) - now;
+    const auto wait = std::max({lastEdit_ + pause_, lastStart_ + interval_, retryAt_}) - now;
     if (wait > std::chrono::steady_clock::duration::zero()) {
         pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
                           std::chrono::milliseconds(1));
@@ -164,11 +170,13 @@ void RecoveryWatch::takePiece() {
         QTimer::singleShot(0, this, &RecoveryWatch::takePiece);
         return;
     }
-    copied_ = shot.generation;
+    writingGeneration_ = shot.generation;
+    outcome_ = torvane::RecoveryCopy::Outcome::Failed;
     runOnWriter(
         [this, shot = std::move(*snapshot_)] {
-            copy_.write(shot.ticket, shot.fileName, shot.hasLines,
-                        {std::string_view(shot.text.data(), shot.size)});
+            // Read on this thread only once the writer was joined.
+            outcome_ = copy_.write(shot.ticket, shot.fileName, shot.hasLines,
+                                   {std::string_view(shot.text.data(), shot.size)});
         },
         &RecoveryWatch::writerDone);
     snapshot_.reset();
@@ -178,13 +186,40 @@ void RecoveryWatch::writerDone() {
     writing_ = false;
     if (writer_.joinable())
         writer_.join();
-    emit written();
-    consider(); // edits made while it was written
+    wrote(outcome_, writingGeneration_);
+    consider(); // edits made while it was written, or the retry
 }
 
-std::vector<std::pair<long, long>> RecoveryWatch::textRanges() const {
-    edit_.followEdits();
-    const long length = edit_.bufferLength();
+void RecoveryWatch::wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t generation) {
+    using Outcome = torvane::RecoveryCopy::Outcome;
+    if (outcome == Outcome::Dropped)
+        return; // a newer write, or the document was saved meanwhile
+    if (outcome == Outcome::Written) {
+        copied_ = generation;
+        retry_ = std::chrono::milliseconds(0);
+        retryAt_ = {};
+        emit written();
+        if (failing_) {
+            failing_ = false;
+            emit failingEnded();
+        }
+        return;
+    }
+    // Tried again later, each wait twice the last, up to a minute.
+    retry_ =
+        std::clamp(retry_ * 2, std::chrono::milliseconds(2000), std::chrono::milliseconds(60000));
+    retryAt_ = std::chrono::steady_clock::now() + retry_;
+    if (unsaved_ && !pauseTimer_.isActive())
+        pauseTimer_.start(retry_);
+    if (!failing_) {
+        failing_ = true;
+        emit failing(QString::fromStdString(copy_.failure()));
+    }
+}
+
+std::vector<std::pair<long, long>> RecoveryWatch::textRanges(Source source) const {
+    const long length = source == Source::Text ? (edit_.followEdits(), edit_.bufferLength())
+                                               : edit_.SendScintilla(Sci::SCI_GETLENGTH);
     const long gap = edit_.SendScintilla(Sci::SCI_GETGAPPOSITION);
     std::vector<std::pair<long, long>> ranges;
     auto add = [&](long from, long to) {
@@ -196,36 +231,44 @@ std::vector<std::pair<long, long>> RecoveryWatch::textRanges() const {
             ranges.emplace_back(from, to);
     };
     long at = 0;
-    for (auto [heldFrom, heldTo] : edit_.trailingBlanks().heldRanges()) {
-        add(at, heldFrom);
-        at = heldTo;
-    }
+    if (source == Source::Text)
+        for (auto [heldFrom, heldTo] : edit_.trailingBlanks().heldRanges()) {
+            add(at, heldFrom);
+            at = heldTo;
+        }
     add(at, length);
     return ranges;
 }
 
-bool RecoveryWatch::writeNow() noexcept {
+bool RecoveryWatch::writeNow(Source source) noexcept {
     if (!unsaved_)
         return true;
     try {
         snapshot_.reset();
         std::vector<std::string_view> pieces;
-        for (auto [from, to] : textRanges())
+        for (auto [from, to] : textRanges(source))
             pieces.emplace_back(
                 reinterpret_cast<const char*>(edit_.SendScintilla(
                     Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
                 static_cast<std::size_t>(to - from));
         const std::uint64_t generation = generation_;
-        if (!copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces))
-            return false;
-        copied_ = generation;
-        emit written();
-        return true;
+        const auto outcome =
+            copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces);
+        wrote(outcome, generation);
+        return outcome == torvane::RecoveryCopy::Outcome::Written;
     } catch (...) {
         return false;
     }
 }
 
-bool writeRecoveryCopyNow() noexcept {
-    return g_current ? g_current->writeNow() : true;
+bool writeRecoveryCopyNow(RecoveryWatch::Source source) noexcept {
+    return g_current ? g_current->writeNow(source) : true;
+}
+
+std::string keepUnsavedAfterOutOfMemory(bool unsaved) noexcept {
+    if (!unsaved)
+        return {};
+    return writeRecoveryCopyNow(RecoveryWatch::Source::Buffer)
+               ? "Unsaved changes are kept and will be offered at the next start."
+               : "Unsaved changes could not be kept.";
 }

@@ -45,19 +45,34 @@ public:
     // closed without saving): then the copy is removed.
     void setUnsaved(bool unsaved);
 
+    // Where writeNow() takes the text from. `Text`: the document's text, the editor's
+    // records brought up to date first. `Buffer`: the control's buffer as it is, blanks
+    // held at a line end included, asking nothing of the editor's records, which an
+    // edit cut short by running out of memory may have left wrong.
+    enum class Source { Text, Buffer };
+
     // Writes the copy at once, on this thread, without copying the text first (the
     // buffer is written as it is). For a signal that ends the program and for running
     // out of memory. True when written, or when there is nothing unsaved to write.
-    bool writeNow() noexcept;
+    bool writeNow(Source source = Source::Text) noexcept;
 
     const torvane::RecoveryCopy& copy() const { return copy_; }
 
     // Other timings, for tests and benchmarks.
     void setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval);
 
+    // True while copies fail to be written (see the signal failing()).
+    bool isFailing() const { return failing_; }
+
 signals:
-    // A copy was written (by the writer thread or by writeNow).
+    // A copy was written (by the writer thread or by writeNow); only then.
     void written();
+    // Writing a copy failed, after it had not (or never before): the unsaved changes are
+    // not protected, and `reason` says why (the folder and the system's reason). Tried
+    // again after a wait that grows with each failure, and after the next edit.
+    void failing(const QString& reason);
+    // Copies no longer fail: one was written, or there is nothing unsaved to keep.
+    void failingEnded();
 
 private:
     struct Snapshot {
@@ -78,12 +93,14 @@ private:
     void consider();
     void takePiece();
     void writerDone();
+    // Notes the outcome of a write of the text of `generation`.
+    void wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t generation);
     // Starts the thread: `work`, then `done` back on this thread.
     void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
     void roomReady();
     // Ranges of the editor's buffer that make up the text (held blanks left out), cut at
     // the buffer's gap so that reading them moves no bytes.
-    std::vector<std::pair<long, long>> textRanges() const;
+    std::vector<std::pair<long, long>> textRanges(Source source = Source::Text) const;
 
     TSynEdit& edit_;
     std::function<std::string()> fileName_;
@@ -100,8 +117,20 @@ private:
     std::string room_;     // made ready by the thread, for the next copy
     std::chrono::steady_clock::time_point lastStart_{}; // of the last copy
     std::chrono::steady_clock::time_point lastEdit_{};
+    // The writer thread's outcome and the generation it wrote, read once it is done.
+    torvane::RecoveryCopy::Outcome outcome_ = torvane::RecoveryCopy::Outcome::Dropped;
+    std::uint64_t writingGeneration_ = 0;
+    bool failing_ = false;
+    std::chrono::milliseconds retry_{0};              // the wait after the last failure
+    std::chrono::steady_clock::time_point retryAt_{}; // no copy before then
 };
 
 // Writes the recovery copy of the program's window now (RecoveryWatch::writeNow); true
-// when written or when there is nothing to write. For the paths that end the program.
-bool writeRecoveryCopyNow() noexcept;
+// when written or when there is nothing to write. For the paths that end the program;
+// after running out of memory, from `Source::Buffer`.
+bool writeRecoveryCopyNow(RecoveryWatch::Source source = RecoveryWatch::Source::Text) noexcept;
+
+// What the program does before its out-of-memory report: when the document is `unsaved`,
+// writes the recovery copy from the control's buffer, touching nothing an edit cut short
+// may have left wrong. The note the report adds (empty when nothing was unsaved).
+std::string keepUnsavedAfterOutOfMemory(bool unsaved) noexcept;

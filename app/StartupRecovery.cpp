@@ -1,82 +1,173 @@
 #include "StartupRecovery.h"
 
 #include "ErrorReporting.h"
+#include "FileHelpers.h"
 #include "InterruptedSave.h"
 #include "ModalRun.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace startup {
 namespace {
 
+using torvane::InterruptedSave;
+
 QString quoted(const std::string& path) {
     return QLatin1Char('"') + QFile::decodeName(path.c_str()) + QLatin1Char('"');
 }
 
-QString interruptedText(const torvane::InterruptedSave& save) {
+QString cutShortText(const InterruptedSave& save) {
     return QStringLiteral("Saving %1 was interrupted, so the file may hold only part of its "
                           "content.")
         .arg(quoted(save.target()));
 }
 
-// Asks about one interrupted save whose kept copy is there; acts on the answer.
-void offerRestore(QWidget* parent, torvane::InterruptedSave& save) {
+void tell(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Interrupted save"), text, QMessageBox::Ok,
+                    parent);
+    box.setObjectName(QStringLiteral("interruptedSave"));
+    torvane::execModal(box);
+}
+
+// Asks about one interrupted save whose kept copy is whole; acts on the answer. True
+// when the save is settled (restored, or the file kept as it is).
+bool offerRestore(QWidget* parent, InterruptedSave& save) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Interrupted save"),
-                    interruptedText(save) +
+                    cutShortText(save) +
                         QStringLiteral("\nIts content from before that save is kept in %1.\n\n"
                                        "Restore the file from that copy?")
                             .arg(quoted(save.keptCopy())),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("interruptedSave"));
     QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Keep File"), QMessageBox::ActionRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Keep File"), QMessageBox::ActionRole);
     box.setDefaultButton(restore);
     torvane::execModal(box);
-    if (box.clickedButton() == restore)
-        torvane::runReported([&] { save.restore(); }); // on failure asked again next time
-    else
+    if (box.clickedButton() == restore) {
+        bool restored = false;
+        torvane::runReported([&] {
+            save.restore();
+            restored = true;
+        }); // on failure asked again next time
+        return restored;
+    }
+    if (box.clickedButton() == keep) {
         save.forget(); // the box said where the copy is
+        return true;
+    }
+    return false; // closed: asked again next time
+}
+
+// Settles one save; true when it is settled.
+bool settle(QWidget* parent, InterruptedSave& save) {
+    switch (save.state()) {
+    case InterruptedSave::State::Whole:
+        save.cleanUp(); // nothing was lost
+        return true;
+    case InterruptedSave::State::Partial:
+        return offerRestore(parent, save);
+    case InterruptedSave::State::CopyLost:
+        tell(parent, cutShortText(save) +
+                         (save.keptCopy().empty() || !save.keptCopyIsOurs()
+                              ? QStringLiteral("\nThe copy of its earlier content is gone.")
+                              : QStringLiteral("\nThe copy of its earlier content in %1 is not "
+                                               "whole; it is left as it is.")
+                                    .arg(quoted(save.keptCopy()))));
+        save.forget();
+        return true;
+    case InterruptedSave::State::Replaced:
+        tell(parent, QStringLiteral("Saving %1 was interrupted, and the file has been replaced "
+                                    "or removed since.")
+                             .arg(quoted(save.target())) +
+                         (save.keptCopy().empty()
+                              ? QString()
+                              : QStringLiteral("\nIts content from before that save is kept in "
+                                               "%1.")
+                                    .arg(quoted(save.keptCopy()))));
+        save.forget();
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
-void offerInterruptedSaves(QWidget* parent) {
-    for (torvane::InterruptedSave& save : torvane::InterruptedSave::find()) {
-        if (!save.keptCopyExists()) {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Interrupted save"),
-                            interruptedText(save) +
-                                QStringLiteral("\nThe copy of its earlier content is gone."),
-                            QMessageBox::Ok, parent);
-            box.setObjectName(QStringLiteral("interruptedSave"));
-            torvane::execModal(box);
-            save.forget();
-        } else if (save.targetHoldsKeptCopy()) {
-            save.discard(); // cut short before the file was touched: nothing was lost
-        } else {
-            offerRestore(parent, save);
+void offerInterruptedSaves(QWidget* parent, LeftAlone& leftAlone) {
+    InterruptedSave::Found found = InterruptedSave::find();
+    leftAlone.insert(leftAlone.end(), found.untrusted.begin(), found.untrusted.end());
+    // Several saves of one file (each cut short in its turn) come oldest first: the
+    // oldest copy holds the content from before all of them, so one box offers it; the
+    // later ones only held parts of the interrupted saves.
+    for (std::size_t i = 0; i < found.saves.size();) {
+        std::size_t end = i + 1;
+        while (end < found.saves.size() && found.saves[end].target() == found.saves[i].target())
+            ++end;
+        std::size_t first = i;
+        while (first < end && found.saves[first].state() == InterruptedSave::State::Whole)
+            found.saves[first++].cleanUp();
+        if (first < end && settle(parent, found.saves[first])) {
+            for (std::size_t later = first + 1; later < end; ++later) {
+                InterruptedSave& save = found.saves[later];
+                if (save.keptCopyIsOurs())
+                    save.cleanUp();
+                else
+                    save.forget();
+            }
         }
+        i = end;
     }
 }
 
-std::optional<torvane::FoundRecoveryCopy> offerRecoveryCopies(QWidget* parent) {
-    for (torvane::FoundRecoveryCopy& copy : torvane::FoundRecoveryCopy::find()) {
+std::optional<torvane::FoundRecoveryCopy> offerRecoveryCopies(QWidget* parent,
+                                                              LeftAlone& leftAlone) {
+    torvane::FoundRecoveryCopy::Found found = torvane::FoundRecoveryCopy::find();
+    leftAlone.insert(leftAlone.end(), found.untrusted.begin(), found.untrusted.end());
+    for (torvane::FoundRecoveryCopy& copy : found.copies) {
         const QString name =
             copy.fileName().empty() ? QStringLiteral("untitled file") : quoted(copy.fileName());
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover"),
-                        QStringLiteral("Recover unsaved changes to %1?").arg(name),
+        QString text = QStringLiteral("Recover unsaved changes to %1?").arg(name);
+        if (copy.cutShort()) {
+            const QLocale locale;
+            text += QStringLiteral("\n\nThe copy was cut short: only the first %1 of %2 bytes of "
+                                   "the text can be recovered.")
+                        .arg(locale.toString(static_cast<qulonglong>(copy.textSize())),
+                             locale.toString(static_cast<qulonglong>(copy.recordedSize())));
+        }
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover"), text,
                         QMessageBox::NoButton, parent);
         box.setObjectName(QStringLiteral("recoverPrompt"));
         QPushButton* recover = box.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* discard =
+            box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
         box.setDefaultButton(recover);
         torvane::execModal(box);
         if (box.clickedButton() == recover)
             return std::move(copy);
-        copy.remove();
+        if (box.clickedButton() == discard)
+            copy.remove();
     }
     return std::nullopt;
+}
+
+void reportLeftAlone(QWidget* parent, const LeftAlone& leftAlone) {
+    QString list;
+    const std::string cache = torvane::files::cacheFolder();
+    for (const auto& entry : leftAlone)
+        if (torvane::cachefiles::firstReport(cache, entry.path))
+            list += QStringLiteral("\n%1\n    %2")
+                        .arg(quoted(entry.path), QString::fromStdString(entry.why));
+    if (list.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Recover"),
+                    QStringLiteral("Torvane found files of its own that it cannot use safely, and "
+                                   "left them as they are:\n") +
+                        list + QStringLiteral("\n\nRemove them when you no longer need them."),
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("leftAlone"));
+    torvane::execModal(box);
 }
 
 } // namespace startup

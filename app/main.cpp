@@ -88,13 +88,8 @@ int main(int argc, char** argv) {
     // A kill, Ctrl+C in the terminal, a logout or running out of memory keeps the unsaved
     // changes in the recovery copy.
     installEndSignals(&app, [] { writeRecoveryCopyNow(); });
-    torvane::setBeforeOutOfMemoryExit([&form]() -> std::string {
-        if (form.FileSaved())
-            return {};
-        return writeRecoveryCopyNow()
-                   ? "Unsaved changes are kept and will be offered at the next start."
-                   : "Unsaved changes could not be kept.";
-    });
+    torvane::setBeforeOutOfMemoryExit(
+        [&form] { return keepUnsavedAfterOutOfMemory(!form.FileSaved()); });
     form.show();
     if (!file.empty())
         // Once the loop runs, so that a message about the file has the window behind it.

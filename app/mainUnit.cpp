@@ -13,6 +13,7 @@
 #include "FormSettings.h"
 #include "ModalRun.h"
 #include "OutOfMemoryReport.h"
+#include "JournalPrompt.h"
 #include "SaveChecks.h"
 #include "RecoveryWatch.h"
 #include "StartupRecovery.h"
@@ -31,6 +32,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -70,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
     recovery_ = std::make_unique<RecoveryWatch>(*editWindow, [this] { return currentFileName; });
+    showRecoveryFailures();
     editWindow->setFocus();
     settings_ = std::make_unique<TFormSettings>(*this, *editWindow, *SynPHPSyn1);
     XMLPropStorage1 = &settings_->storage();
@@ -133,6 +137,25 @@ void TForm1::createStatusPanels() {
         }
         bar->addWidget(panels_[i], i == 1 ? 1 : 0);
     }
+}
+
+void TForm1::showRecoveryFailures() {
+    // Beside the panels, for as long as copies fail: typing goes on undisturbed.
+    recoveryNote_ = new QLabel(ui->sbarStatus);
+    recoveryNote_->setObjectName(QStringLiteral("recoveryNote"));
+    recoveryNote_->setTextFormat(Qt::PlainText);
+    recoveryNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    recoveryNote_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ui->sbarStatus->addWidget(recoveryNote_, 2);
+    recoveryNote_->hide();
+    connect(recovery_.get(), &RecoveryWatch::failing, this, [this](const QString& reason) {
+        const QString text = QStringLiteral("Unsaved changes are not being kept: %1").arg(reason);
+        recoveryNote_->setText(text);
+        recoveryNote_->setToolTip(text);
+        recoveryNote_->show();
+        std::fprintf(stderr, "torvane: %s\n", text.toLocal8Bit().constData());
+    });
+    connect(recovery_.get(), &RecoveryWatch::failingEnded, recoveryNote_, &QLabel::hide);
 }
 
 void TForm1::createContextMenu() {
@@ -446,24 +469,37 @@ bool TForm1::saveDocument() {
         return saveDocumentAs();
     if (!torvane::mayWriteOver(this, currentFileName, editWindow->Lines().rememberedFile()))
         return false;
-    editWindow->Lines().SaveToFile(currentFileName);
+    if (!writeDocument(currentFileName))
+        return false;
     setFileSaved(true);
     return true;
+}
+
+bool TForm1::writeDocument(const std::string& path) {
+    return torvane::saveAskingForJournal(this, path, [&](torvane::AtomicFile::Journal journal) {
+        editWindow->Lines().SaveToFile(path, journal);
+    });
 }
 
 bool TForm1::saveDocumentAs() {
     if (!dlgSave->Execute())
         return false;
+    const std::string previous = currentFileName;
     currentFileName = dlgSave->FileName();
-    editWindow->Lines().SaveToFile(currentFileName);
+    if (!writeDocument(currentFileName)) {
+        currentFileName = previous; // declined: nothing was written
+        return false;
+    }
     panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
     setFileSaved(true);
     return true;
 }
 
 void TForm1::recoverWork() {
-    startup::offerInterruptedSaves(this);
-    std::optional<torvane::FoundRecoveryCopy> copy = startup::offerRecoveryCopies(this);
+    startup::LeftAlone leftAlone;
+    startup::offerInterruptedSaves(this, leftAlone);
+    std::optional<torvane::FoundRecoveryCopy> copy = startup::offerRecoveryCopies(this, leftAlone);
+    startup::reportLeftAlone(this, leftAlone);
     if (!copy)
         return;
     torvane::runReported([&] {

@@ -4,6 +4,7 @@
 #include "ChangeBar.h"
 #include "EditorControl.h"
 #include "Errors.h"
+#include "FileHelpers.h"
 #include "LineReader.h"
 #include "RecoveryCopy.h"
 #include "TrailingBlanks.h"
@@ -205,27 +206,46 @@ void TSynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy)
     finish();
 }
 
-void TSynEditLines::SaveToFile(const std::string& path) {
-    torvane::AtomicFile file(path);
-    auto writeRange = [&](long from, long to) {
-        for (; from < to; from += kWritePieceSize) {
-            long size = std::min(kWritePieceSize, to - from);
-            const char* piece = reinterpret_cast<const char*>(edit_.SendScintilla(
-                QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size));
-            file.write(piece, static_cast<std::size_t>(size));
-        }
-    };
-    if (!noLines_) {
+void TSynEditLines::SaveToFile(const std::string& path, torvane::AtomicFile::Journal journal) {
+    torvane::AtomicFile file(path, torvane::AtomicFile::OldCopy::OnDisk, journal);
+    // Hands the text to `use` in pieces, as it is written.
+    auto eachPiece = [&](const auto& use) {
+        if (noLines_)
+            return;
+        auto range = [&](long from, long to) {
+            for (; from < to; from += kWritePieceSize) {
+                long size = std::min(kWritePieceSize, to - from);
+                use(reinterpret_cast<const char*>(
+                        edit_.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                            static_cast<unsigned long>(from), size)),
+                    static_cast<std::size_t>(size));
+            }
+        };
         // Blanks held apart at the end of the caret's line are not part of the text.
         long at = 0;
         for (auto [heldFrom, heldTo] : held_.heldRanges()) {
-            writeRange(at, heldFrom);
+            range(at, heldFrom);
             at = heldTo;
         }
-        writeRange(at, edit_.bufferLength());
-        file.write("\n", 1);
+        range(at, edit_.bufferLength());
+        use("\n", 1);
+    };
+    if (file.method() == torvane::AtomicFile::Method::InPlace) {
+        // The journal of an in-place save records what it writes, so that after a kill a
+        // file that holds all of it is known to be saved: one more pass over the text.
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        eachPiece([&](const char* piece, std::size_t n) {
+            crc = torvane::files::crc32(crc, piece, n);
+            size += n;
+        });
+        file.expect(size, crc);
     }
+    eachPiece([&](const char* piece, std::size_t n) { file.write(piece, n); });
     file.commit();
+    // Only now: the rename into place and the owner and mode set on the new file each move
+    // its status-change time, and an identity from before them would make the next Save
+    // take this save for another program's change.
     if (std::optional<torvane::FileIdentity> written = torvane::fileIdentity(path))
         remembered_ = torvane::RememberedFile{path, *written};
     else

@@ -6,6 +6,7 @@
 // is a single line end, or after editing); the list keeps that difference so that
 // saving gives back exactly the bytes that were loaded, line ends aside.
 
+#include "AtomicFile.h"
 #include "FileIdentity.h"
 
 #include <optional>
@@ -57,8 +58,11 @@ public:
     // Writes every line followed by LF through an AtomicFile (replaced by a rename, or
     // written in place with a kept copy where a rename would lose links or attributes),
     // then marks the changed lines as saved. EFCreateError / EWriteError, each with the
-    // system's reason, leave the old file intact.
-    void SaveToFile(const std::string& path);
+    // system's reason, leave the old file intact; so does EJournalError when the file
+    // must be written in place, no journal of the save can be kept and `journal` is
+    // Required.
+    void SaveToFile(const std::string& path,
+                    torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required);
 
     // True when the document has no line at all (not even an empty one).
     bool noLines() const { return noLines_; }

@@ -70,8 +70,9 @@ unsigned long long killAfter() {
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string path, OldCopy oldCopy)
-    : path_(std::move(path)), oldCopy_(oldCopy), signals_(std::make_unique<SaveSignalGuard>()) {
+AtomicFile::AtomicFile(std::string path, OldCopy oldCopy, Journal journal)
+    : path_(std::move(path)), oldCopy_(oldCopy), journalRule_(journal),
+      signals_(std::make_unique<SaveSignalGuard>()) {
     try {
         if (path_.empty())
             throw EFCreateError(path_, ENOENT);
@@ -140,10 +141,16 @@ bool AtomicFile::startReplace() {
 
 void AtomicFile::startInPlace() {
     method_ = Method::InPlace;
-    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (oldFd_ < 0)
         throw EFCreateError(path_, errno); // no copy of the old content could be kept
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat now {};
+    if (::fstat(oldFd_, &now) != 0)
+        throw EFCreateError(path_, errno);
+    if (!S_ISREG(now.st_mode))
+        throw EFCreateError(path_, std::string("Not a regular file"));
+    old_ = now;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         throw EFCreateError(path_, errno);
 
@@ -152,32 +159,95 @@ void AtomicFile::startInPlace() {
     if (oldCopy_ == OldCopy::InMemory) {
         if (int error = readContent(oldFd_, oldContent_))
             throw EWriteError(error);
-        if (::ftruncate(fd_, 0) != 0)
-            throw EFCreateError(path_, errno);
-        touched_ = true;
-        return;
+    } else if (oldCopy_ == OldCopy::OnDisk) {
+        keepOldContent();
     }
-    std::string name = hiddenPattern(target_, "~");
-    backupFd_ = createFrom(name);
-    if (backupFd_ < 0) {
-        std::string folder = cacheFolder();
-        name = folder + "/" + fittingName(folder, nameOf(target_), 7) + "~XXXXXX";
-        backupFd_ = createFrom(name);
+}
+
+void AtomicFile::keepOldContent() {
+    try {
+        journal_ = std::make_unique<SaveJournal>(target_, old_.st_dev, old_.st_ino);
+    } catch (const EJournalError&) {
+        if (journalRule_ == Journal::Required)
+            throw;
     }
-    if (backupFd_ < 0)
-        throw EFCreateError(path_, errno);
-    backupPath_ = name;
-    if (int error = copyContent(oldFd_, backupFd_))
+    // Beside the file, else in the cache folder when its own folder cannot be written.
+    std::string folder = folderOf(target_);
+    std::string pattern = hiddenPattern(target_, "~");
+    auto inCache = [&] {
+        folder = cacheFolder();
+        pattern = folder + "/" + fittingName(folder, nameOf(target_), 7) + "~XXXXXX";
+    };
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        inCache();
+    for (int attempt = 0; backupFd_ < 0; ++attempt) {
+        std::string name = randomName(pattern);
+        // Named in the journal before it exists, so that a kill never leaves a copy that
+        // nothing knows of.
+        if (journal_)
+            journal_->keptCopyName(name);
+        backupFd_ = ::open(name.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (backupFd_ >= 0) {
+            backupPath_ = name;
+            break;
+        }
+        const int error = errno;
+        if (error == EEXIST && attempt < 100)
+            continue;
+        if ((error == EACCES || error == EROFS || error == EPERM) && folder == folderOf(target_)) {
+            inCache();
+            continue;
+        }
+        throw EFCreateError(path_, error);
+    }
+    struct stat kept {};
+    if (::fstat(backupFd_, &kept) != 0)
+        throw EWriteError(errno);
+    if (journal_)
+        journal_->keptCopyMade(kept.st_dev, kept.st_ino);
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    if (int error = copyContent(oldFd_, backupFd_, &crc, &size))
         throw EWriteError(error);
     if (::fsync(backupFd_) != 0)
         throw EWriteError(errno);
-    journal_ = std::make_unique<SaveJournal>(target_, backupPath_);
+    syncFolder(folderOf(backupPath_));
+    if (journal_)
+        journal_->keptCopyComplete(size, crc);
+}
+
+void AtomicFile::expect(std::uint64_t size, std::uint32_t crc) {
+    expected_ = true;
+    expectedSize_ = size;
+    expectedCrc_ = crc;
+}
+
+void AtomicFile::beginOverwrite() {
+    if (journal_ && expected_)
+        journal_->writing(expectedSize_, expectedCrc_);
+    else if (journal_)
+        journal_->writingUnannounced();
     if (::ftruncate(fd_, 0) != 0)
         throw EFCreateError(path_, errno);
     touched_ = true;
 }
 
 void AtomicFile::write(const char* data, std::size_t size) {
+    if (method_ == Method::InPlace && !touched_) {
+        try {
+            beginOverwrite();
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+    if (expected_ || method_ == Method::InPlace) {
+        writtenCrc_ = crc32(writtenCrc_, data, size);
+        writtenSize_ += size;
+        if (expected_ && writtenSize_ > expectedSize_)
+            failWrite(EINVAL); // more than announced: the journal would not know the file
+    }
     while (size > 0) {
         ssize_t n = ::write(fd_, data, size);
         if (n < 0 && errno == EINTR)
@@ -186,7 +256,7 @@ void AtomicFile::write(const char* data, std::size_t size) {
             failWrite(errno);
         data += n;
         size -= static_cast<std::size_t>(n);
-        if (touched_ && killAfter() && (writtenInPlace_ += n) >= killAfter())
+        if (touched_ && killAfter() && writtenSize_ - size >= killAfter())
             ::raise(SIGKILL);
     }
 }
@@ -203,6 +273,8 @@ void AtomicFile::failWrite(int errnum) {
 
 bool AtomicFile::putOldContentBack() noexcept {
     touched_ = false;
+    if (oldCopy_ == OldCopy::KeptElsewhere)
+        return true; // the caller's own record puts it right
     auto copyBack = [this] {
         return oldCopy_ == OldCopy::InMemory
                    ? writeAt(fd_, oldContent_.data(), oldContent_.size(), 0)
@@ -223,6 +295,8 @@ void AtomicFile::commit() {
 }
 
 void AtomicFile::commitReplace() {
+    if (expected_ && (writtenSize_ != expectedSize_ || writtenCrc_ != expectedCrc_))
+        failWrite(EINVAL); // not what was announced
     if (::fsync(fd_) != 0)
         failWrite(errno);
     int error = 0;
@@ -261,7 +335,15 @@ void AtomicFile::commitReplace() {
     int staged = fd_;
     fd_ = -1;
     try {
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+        if (int readError = crc32OfFile(staged, crc, size))
+            throw EWriteError(readError);
+        expect(size, crc);
         startInPlace();
+        beginOverwrite();
+        writtenSize_ = size;
+        writtenCrc_ = crc;
     } catch (...) {
         ::close(staged);
         discard();
@@ -275,6 +357,16 @@ void AtomicFile::commitReplace() {
 }
 
 void AtomicFile::commitInPlace() {
+    if (!touched_) {
+        try {
+            beginOverwrite(); // the new content is empty
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+    if (expected_ && (writtenSize_ != expectedSize_ || writtenCrc_ != expectedCrc_))
+        failWrite(EINVAL); // not what was announced: the journal would not know the file
     if (::fsync(fd_) != 0)
         failWrite(errno);
     touched_ = false;
@@ -308,6 +400,7 @@ void AtomicFile::discard() noexcept {
 void writeFileAtomically(const std::string& path, const std::string& data,
                          AtomicFile::OldCopy oldCopy) {
     AtomicFile file(path, oldCopy);
+    file.expect(data.size(), crc32(0, data.data(), data.size()));
     file.write(data.data(), data.size());
     file.commit();
 }

@@ -10,14 +10,16 @@
 // when its own folder cannot be written (or, for small files such as settings, in memory:
 // `OldCopy::InMemory`); a failure puts the old content back, success deletes the copy.
 // While a file is written in place after a copy on disk, a journal in the cache folder
-// names it and its copy (SaveJournal), so that a save cut short by a kill is found at the
-// next start. A symbolic link is followed: the file it points to is written, and created
-// when missing. Temporary names keep within the file system's name limit, and SIGTERM,
-// SIGINT or SIGHUP during a save leave no temporary file behind.
+// records each step (SaveJournal), from before the copy is made until the copy is gone,
+// so that a save cut short by a kill is found at the next start and a complete one is
+// told from a partial one. A symbolic link is followed: the file it points to is written,
+// and created when missing. Temporary names keep within the file system's name limit, and
+// SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
 
 #include "SaveSignals.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -32,15 +34,28 @@ public:
     // Where an in-place write keeps the old content: in a file (beside the target, else in
     // the user's cache folder), or in memory, which needs no folder that can be written
     // and suits small files only.
-    enum class OldCopy { OnDisk, InMemory };
+    // `KeptElsewhere`: the caller already keeps the old content and a record of the write
+    // (putting a kept copy back after an interrupted save): no copy and no journal; a
+    // failure leaves the file part-written for the caller's record to put right.
+    enum class OldCopy { OnDisk, InMemory, KeptElsewhere };
+    // Whether an in-place write with its copy on disk may go on when no journal can be
+    // kept: the copy then outlives a kill, unrecorded, beside the file.
+    enum class Journal { Required, Optional };
 
     // Prepares the write. Raises EFCreateError (with the system's reason) when the target
     // cannot be written: missing folder, a folder or other non-regular file in its place,
-    // no permission, a read-only file system.
-    explicit AtomicFile(std::string path, OldCopy oldCopy = OldCopy::OnDisk);
+    // no permission, a read-only file system; EJournalError when the file must be written
+    // in place, no journal can be kept and `journal` is Required. Nothing is changed then.
+    explicit AtomicFile(std::string path, OldCopy oldCopy = OldCopy::OnDisk,
+                        Journal journal = Journal::Required);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Announces the whole new content before the first write: its size and CRC-32
+    // (files::crc32). The journal of an in-place write records it, so that after a kill a
+    // file that holds all of it is known to be saved. Writing anything else then fails.
+    void expect(std::uint64_t size, std::uint32_t crc);
 
     // Appends bytes; raises EWriteError when the system refuses them (full disk, size
     // limit), after the old content was put back.
@@ -57,6 +72,11 @@ public:
 private:
     bool startReplace();
     void startInPlace();
+    // Makes the copy of the old content on disk, recorded in the journal step by step.
+    void keepOldContent();
+    // Before the first change to the file in place: records what is written, then
+    // empties the file.
+    void beginOverwrite();
     // Puts the old content back where it was overwritten, then raises EWriteError.
     [[noreturn]] void failWrite(int errnum);
     // False when the old content could not be put back; its copy is then kept.
@@ -78,10 +98,15 @@ private:
     std::string backupPath_;
     std::string oldContent_; // InPlace, InMemory: the old content
     bool touched_ = false;   // InPlace: the target holds neither its old nor its new content
-    int createErrno_ = 0;    // why no temporary file could be made beside the target
+    Journal journalRule_ = Journal::Required;
+    bool expected_ = false; // expect() was called
+    std::uint64_t expectedSize_ = 0;
+    std::uint32_t expectedCrc_ = 0;
+    std::uint64_t writtenSize_ = 0; // InPlace: what write() was given, to check it
+    std::uint32_t writtenCrc_ = 0;
+    int createErrno_ = 0; // why no temporary file could be made beside the target
     std::unique_ptr<SaveSignalGuard> signals_;
     std::unique_ptr<SaveJournal> journal_; // InPlace, from the first change to the file
-    unsigned long long writtenInPlace_ = 0;
 };
 
 // Writes `data` to `path` through an AtomicFile.

@@ -1,5 +1,6 @@
 #include "CacheFiles.h"
 
+#include "Errors.h"
 #include "FileHelpers.h"
 
 #include <algorithm>
@@ -51,8 +52,40 @@ int createLocked(const std::string& folder, const std::string& prefix, const std
     return fd;
 }
 
-int claim(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+int openOwn(const std::string& path, bool forWriting, std::string& why) {
+    why.clear();
+    int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW |
+                                      O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ELOOP)
+            why = "it is a symbolic link";
+        else if (error == ENXIO)
+            why = "it is not a regular file";
+        else if (error != ENOENT)
+            why = std::string("it cannot be opened") + systemReason(error);
+        errno = error;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = std::string("it cannot be looked at") + systemReason(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another user";
+    else if (st.st_nlink != 1)
+        why = "it has other names (hard links)";
+    if (!why.empty()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+int claim(const std::string& path, std::string& why) {
+    int fd = openOwn(path, false, why);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -62,7 +95,7 @@ int claim(const std::string& path) {
     // Removed (by its owner, at its end) between the open and the lock: nothing to claim.
     struct stat byFd {
     }, byName{};
-    if (::fstat(fd, &byFd) != 0 || ::stat(path.c_str(), &byName) != 0 ||
+    if (::fstat(fd, &byFd) != 0 || ::lstat(path.c_str(), &byName) != 0 ||
         byFd.st_ino != byName.st_ino || byFd.st_dev != byName.st_dev) {
         ::close(fd);
         return -1;
@@ -124,23 +157,63 @@ std::optional<std::string> FieldReader::next(std::string_view label) {
     return bytes;
 }
 
-std::optional<std::string> readHead(const std::string& path, std::size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
+std::optional<std::string> readHead(int fd, std::size_t limit) {
     std::string head(limit, '\0');
     std::size_t got = 0;
     while (got < limit) {
-        ssize_t n = ::read(fd, head.data() + got, limit - got);
+        ssize_t n = ::pread(fd, head.data() + got, limit - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     head.resize(got);
     return head;
+}
+
+std::string folderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return std::string("it cannot be made") + systemReason(errno);
+    if (!S_ISDIR(st.st_mode))
+        return S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "other users may write to it";
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::string("it cannot be written") + systemReason(errno);
+    return {};
+}
+
+bool firstReport(const std::string& folder, const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return true;
+    const std::string key = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+                            std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                            "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    const std::string list = folder + "/reported";
+    std::string why;
+    int fd = openOwn(list, true, why);
+    if (fd < 0 && why.empty())
+        fd = ::open(list.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true; // cannot remember it: named again next time, which loses nothing
+    std::optional<std::string> known = readHead(fd, 64 * 1024);
+    bool first = !known || ("\n" + *known).find("\n" + key) == std::string::npos;
+    if (first) {
+        // Kept short: the oldest entries go once it grows.
+        std::string kept = known && known->size() < 32 * 1024 ? *known : std::string();
+        kept += key;
+        if (::ftruncate(fd, 0) == 0)
+            files::writeAt(fd, kept.data(), kept.size(), 0);
+    }
+    ::close(fd);
+    return first;
 }
 
 } // namespace torvane::cachefiles

@@ -16,15 +16,30 @@
 
 namespace torvane::cachefiles {
 
+// An entry of the program's own that it leaves as it is, and why (for the user).
+struct UntrustedEntry {
+    std::string path;
+    std::string why;
+};
+
 // Creates a new file in `folder` named `prefix` + six random characters + `suffix`,
 // holding `content` (synced), mode 0600, locked by this process before its name appears.
 // Returns the open descriptor, which keeps the lock, and sets `path`; -1 with errno.
 int createLocked(const std::string& folder, const std::string& prefix, const std::string& suffix,
                  std::string_view content, std::string& path);
 
-// Takes the lock of `path` when no process holds it: the descriptor (keeping the lock),
-// or -1 (held elsewhere, or no such file).
-int claim(const std::string& path);
+// Everything read from the cache folder is untrusted: another program, a cleaner or a bad
+// disk may have put anything there. Opens `path` (read-only, or read-write with
+// `forWriting`) without following a symbolic link and without blocking (a FIFO), and keeps
+// it only when it is a regular file of this user's with one link. Returns the descriptor;
+// otherwise -1 with errno, and `why` says what is wrong with the file (empty when there is
+// no such file).
+int openOwn(const std::string& path, bool forWriting, std::string& why);
+
+// Takes the lock of `path` (opened as openOwn does) when no process holds it: the
+// descriptor (keeping the lock), or -1: held elsewhere, no such file, or not to be trusted
+// (then `why` says why).
+int claim(const std::string& path, std::string& why);
 
 // Names (full paths) of the entries of `folder` that begin with `prefix` and end with
 // `suffix`, sorted.
@@ -51,7 +66,16 @@ private:
     std::size_t at_;
 };
 
-// Up to `limit` bytes from the start of `path`; nothing when it cannot be read.
-std::optional<std::string> readHead(const std::string& path, std::size_t limit);
+// Up to `limit` bytes from the start of the open file `fd`; nothing when it cannot be read.
+std::optional<std::string> readHead(int fd, std::size_t limit);
+
+// What is wrong with `folder` as the place for the program's own files: not a folder of
+// this user's, open to others for writing, or not writable. Empty when it is fine.
+std::string folderProblem(const std::string& folder);
+
+// True the first time a damaged or untrusted entry (by `path` and its identity) is
+// reported; the entries already reported are listed in the file "reported" in `folder`.
+// Such entries are left where they are, so without this they would be named at every start.
+bool firstReport(const std::string& folder, const std::string& path);
 
 } // namespace torvane::cachefiles

@@ -53,6 +53,14 @@ public:
         : EditorError("Stream write error" + systemReason(errnum) + note) {}
 };
 
+// The record of an in-place save (or another file of the program's own) cannot be
+// written in the cache folder.
+class EJournalError : public EditorError {
+public:
+    EJournalError(const std::string& folder, const std::string& reason)
+        : EditorError("No record of the save can be kept in \"" + folder + "\": " + reason) {}
+};
+
 // A line index outside the document was written.
 class EStringListError : public EditorError {
 public:

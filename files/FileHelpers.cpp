@@ -1,5 +1,6 @@
 #include "FileHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace torvane::files {
 namespace {
@@ -141,9 +143,17 @@ int readContent(int from, std::string& bytes) {
     });
 }
 
-int copyContent(int from, int to) {
-    return forEachPiece(from, [&](const char* piece, std::size_t size, off_t at) {
-        return writeAt(to, piece, size, at);
+int copyContent(int from, int to, std::uint32_t* crc, std::uint64_t* size) {
+    if (crc)
+        *crc = 0;
+    if (size)
+        *size = 0;
+    return forEachPiece(from, [&](const char* piece, std::size_t n, off_t at) {
+        if (crc)
+            *crc = crc32(*crc, piece, n);
+        if (size)
+            *size += n;
+        return writeAt(to, piece, n, at);
     });
 }
 
@@ -161,6 +171,27 @@ void syncFolder(const std::string& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+std::uint32_t crc32(std::uint32_t crc, const char* data, std::size_t size) {
+    uLong value = crc;
+    while (size > 0) {
+        const uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1U << 30));
+        value = ::crc32(value, reinterpret_cast<const Bytef*>(data), piece);
+        data += piece;
+        size -= piece;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+int crc32OfFile(int fd, std::uint32_t& crc, std::uint64_t& size) {
+    crc = 0;
+    size = 0;
+    return forEachPiece(fd, [&](const char* piece, std::size_t n, off_t) {
+        crc = crc32(crc, piece, n);
+        size += n;
+        return 0;
+    });
 }
 
 } // namespace torvane::files

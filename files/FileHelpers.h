@@ -4,6 +4,7 @@
 // values, never as exceptions.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -37,8 +38,9 @@ int writeAt(int fd, const char* data, std::size_t size, off_t offset);
 // Writes all of [data, data+size) at the file position; errno value on failure, else 0.
 int writeAll(int fd, const char* data, std::size_t size);
 
-// Copies all of `from` over the start of `to`; errno value on failure, else 0.
-int copyContent(int from, int to);
+// Copies all of `from` over the start of `to`; errno value on failure, else 0. With `crc`
+// and `size`, also their CRC-32 (see crc32) and count.
+int copyContent(int from, int to, std::uint32_t* crc = nullptr, std::uint64_t* size = nullptr);
 
 // Reads all of `from` into `bytes`; errno value on failure, else 0.
 int readContent(int from, std::string& bytes);
@@ -48,5 +50,12 @@ int linkUnnamed(int fd, const std::string& name);
 
 // Makes the folder's entries (a new name, a rename) durable.
 void syncFolder(const std::string& folder);
+
+// A running CRC-32 (zlib's): start from 0, feed the bytes in order. Tells a file that holds
+// exactly some content from one that holds part of it, or other bytes.
+std::uint32_t crc32(std::uint32_t crc, const char* data, std::size_t size);
+
+// The CRC-32 and size of everything the open file `fd` holds; errno value on failure.
+int crc32OfFile(int fd, std::uint32_t& crc, std::uint64_t& size);
 
 } // namespace torvane::files

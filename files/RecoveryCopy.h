@@ -14,6 +14,8 @@
 // has lines, "0" for none at all) and "text" (the document's bytes, lines joined by LF,
 // no LF after the last), and nothing after the text.
 
+#include "CacheFiles.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,11 +42,15 @@ public:
     // older than the copy on disk, or than the last remove(), is dropped.
     std::uint64_t ticket() { return ++tickets_; }
 
+    enum class Outcome { Written, Dropped, Failed };
     // Replaces the copy by `fileName`, `hasLines` and the text made of `pieces` in order.
-    // True when written; false when dropped (see ticket) or when the system refused (errno
-    // then holds the reason; nothing is left behind).
-    bool write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
-               const std::vector<std::string_view>& pieces);
+    // Dropped when a newer write or a remove came first (see ticket); Failed when the
+    // system refused (failure() then says why; nothing is left behind).
+    Outcome write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
+                  const std::vector<std::string_view>& pieces);
+
+    // Why the last write failed, for the user: the folder and the system's reason.
+    std::string failure() const;
 
     // Removes the copy (the document was saved, replaced or closed without saving).
     void remove();
@@ -64,14 +70,23 @@ private:
     std::string lockPath_;
     std::string path_;
     bool present_ = false; // a copy is on disk
+    std::string failure_;
 };
 
 // A copy left by a program that is gone, claimed (its lock held) while this object lives.
+// Nothing found is trusted: a copy is used only when it is a regular file of the user's
+// own; a copy whose text is cut short offers what it holds; what cannot be used is left
+// where it is and reported, never removed.
 class FoundRecoveryCopy {
 public:
-    // Every such copy in `folder` (empty: the cache folder), oldest name first. Leftovers
-    // without a readable copy are removed.
-    static std::vector<FoundRecoveryCopy> find(std::string folder = {});
+    struct Found {
+        std::vector<FoundRecoveryCopy> copies;
+        std::vector<cachefiles::UntrustedEntry> untrusted; // left as they are
+    };
+    // Every such copy in `folder` (empty: the cache folder), oldest name first, also one
+    // whose lock file was removed (by a cleaner of empty files, say) when its program is
+    // gone. The lock file of a program that wrote no copy is removed.
+    static Found find(std::string folder = {});
 
     FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept;
     FoundRecoveryCopy& operator=(FoundRecoveryCopy&&) = delete;
@@ -79,7 +94,11 @@ public:
 
     const std::string& fileName() const { return fileName_; }
     bool hasLines() const { return hasLines_; }
+    // The bytes of text that can be read back; less than recordedSize() when the copy
+    // was cut short (a full disk, a damaged file).
     std::uint64_t textSize() const { return textSize_; }
+    std::uint64_t recordedSize() const { return recordedSize_; }
+    bool cutShort() const { return textSize_ < recordedSize_; }
     const std::string& path() const { return path_; }
 
     // Hands the text to `append` piece by piece. Raises EReadError when it cannot be read.
@@ -90,8 +109,9 @@ public:
 
 private:
     FoundRecoveryCopy() = default;
-    // Reads the name, the line flag and where the text is; false for a damaged copy.
-    bool readHeader();
+    // Reads the name, the line flag and where the text is; false with `why` for a copy
+    // that cannot be used (`why` empty: there is no copy).
+    bool readHeader(std::string& why);
 
     std::string path_;
     std::string lockPath_;
@@ -100,6 +120,7 @@ private:
     bool hasLines_ = false;
     std::uint64_t textOffset_ = 0;
     std::uint64_t textSize_ = 0;
+    std::uint64_t recordedSize_ = 0;
 };
 
 } // namespace torvane

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileHelpers.h"
 
+#include <cerrno>
 #include <unistd.h>
 #include <vector>
 
@@ -21,26 +22,61 @@ std::string absolute(const std::string& path) {
     return std::string(cwd.data()) + "/" + path;
 }
 
+std::string pair(std::uint64_t a, std::uint64_t b) {
+    return std::to_string(a) + " " + std::to_string(b);
+}
+
 } // namespace
 
-SaveJournal::SaveJournal(const std::string& target, const std::string& keptCopy) noexcept {
-    try {
-        std::string copy = absolute(keptCopy);
-        // The copy's name must be on disk before the file it stands for is touched.
-        files::syncFolder(files::folderOf(copy));
-        std::string content = std::string(kMagic) + cachefiles::field("target", absolute(target)) +
-                              cachefiles::field("kept", copy);
-        fd_ = cachefiles::createLocked(files::cacheFolder(), kPrefix, kSuffix, content, path_);
-    } catch (...) {
-        fd_ = -1; // out of memory: the save goes on unrecorded
-    }
+SaveJournal::SaveJournal(const std::string& target, dev_t device, ino_t inode) {
+    const std::string folder = files::cacheFolder();
+    if (std::string problem = cachefiles::folderProblem(folder); !problem.empty())
+        throw EJournalError(folder, problem);
+    const std::string content = std::string(kMagic) +
+                                cachefiles::field("target", absolute(target)) +
+                                cachefiles::field("target-id", pair(device, inode));
+    fd_ = cachefiles::createLocked(folder, kPrefix, kSuffix, content, path_);
+    if (fd_ < 0)
+        throw EJournalError(folder, systemReason(errno).substr(2));
+    end_ = static_cast<off_t>(content.size());
 }
 
 SaveJournal::~SaveJournal() {
     if (fd_ < 0)
         return;
+    // Gone before the lock: no other process can claim it in between.
     ::unlink(path_.c_str());
     ::close(fd_);
+}
+
+void SaveJournal::append(const char* label, const std::string& bytes) {
+    const std::string record = cachefiles::field(label, bytes);
+    int error = files::writeAt(fd_, record.data(), record.size(), end_);
+    if (!error && ::fdatasync(fd_) != 0)
+        error = errno;
+    if (error)
+        throw EJournalError(files::folderOf(path_), systemReason(error).substr(2));
+    end_ += static_cast<off_t>(record.size());
+}
+
+void SaveJournal::keptCopyName(const std::string& path) {
+    append("kept", absolute(path));
+}
+
+void SaveJournal::keptCopyMade(dev_t device, ino_t inode) {
+    append("kept-id", pair(device, inode));
+}
+
+void SaveJournal::keptCopyComplete(std::uint64_t size, std::uint32_t crc) {
+    append("copied", pair(size, crc));
+}
+
+void SaveJournal::writing(std::uint64_t size, std::uint32_t crc) {
+    append("writing", pair(size, crc));
+}
+
+void SaveJournal::writingUnannounced() {
+    append("writing", "unknown");
 }
 
 } // namespace torvane

@@ -3,9 +3,12 @@
 
 #include "OutOfMemory.h"
 #include "OutOfMemoryReport.h"
+#include "RecoveryCopy.h"
+#include "RecoveryWatch.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QMessageBox>
 
 #include <sys/resource.h>
@@ -29,14 +32,25 @@ class OutOfMemoryTest : public WindowTest {
 protected:
     // Opens a document of 16 MB, then pastes 8 MB into it with too little memory left for
     // the control to make room; the report is answered. Runs in the death test's child.
-    void pasteWithoutMemory(const std::string& expectedReport) {
-        std::string p = path("big.php");
+    // The document's text: 16 MB of lines, without the last line end.
+    static std::string bigContent() {
         std::string line = "<?php echo 'a line of text'; ?>\n";
         std::string content;
         while (content.size() < 16 * kMiB)
             content += line;
-        writeFile(p, content);
+        content.pop_back();
+        return content;
+    }
+
+    // `typed` is typed at the end first, and the paste comes before its recovery copy.
+    void pasteWithoutMemory(const std::string& expectedReport, const char* typed = "") {
+        std::string p = path("big.php");
+        writeFile(p, bigContent() + "\n");
         open(p);
+        if (*typed) {
+            QTest::keyClick(form->editWindow, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(form->editWindow, QString::fromLatin1(typed));
+        }
         QApplication::clipboard()->setText(QString(8 * kMiB, QLatin1Char('x')));
         ModalDriver driver;
         driver.then([expectedReport](QWidget* modal) {
@@ -86,6 +100,36 @@ TEST_F(OutOfMemoryTest, TheHookRunsFirstAndAddsToTheReport) {
         ::testing::ExitedWithCode(1),
         "hook ran with 33554432 bytes.*Not enough memory to go on editing \"big.php\"\\. .*"
         "kept in recovered\\.php");
+}
+
+// The program's own hook, after an edit that ran out of memory part-way: the recovery copy
+// holds the text as it was before the failed paste, with what was typed since the last copy.
+TEST_F(OutOfMemoryTest, TheProgramsHookKeepsTheUnsavedTextFromTheBuffer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The death test's child runs in a home of its own: the cache folder is named by the
+    // parent's process number for both.
+    auto cacheBase = [](pid_t parent) { return "/tmp/torvane-oom-test-" + std::to_string(parent); };
+    const std::string cache = cacheBase(::getpid()) + "/torvane";
+    const std::string note = "Unsaved changes are kept and will be offered at the next start.";
+    const std::string report =
+        torvane::outOfMemoryText(torvane::EControlOutOfMemory(), "big.php", note).toStdString();
+    EXPECT_EXIT(
+        {
+            ::setenv("XDG_CACHE_HOME", cacheBase(::getppid()).c_str(), 1);
+            torvane::setBeforeOutOfMemoryExit(
+                [this] { return keepUnsavedAfterOutOfMemory(!form->FileSaved()); });
+            form->editWindow->setFocus();
+            pasteWithoutMemory(report, "typed");
+        },
+        ::testing::ExitedWithCode(1), "kept and will be offered");
+    torvane::FoundRecoveryCopy::Found found = torvane::FoundRecoveryCopy::find(cache);
+    ASSERT_EQ(found.copies.size(), 1u);
+    std::string text;
+    found.copies[0].readText([&](const char* data, std::size_t size) { text.append(data, size); });
+    EXPECT_EQ(text, bigContent() + "typed") << "the text before the paste, with the typed word";
+    EXPECT_TRUE(found.copies[0].fileName().ends_with("/big.php"));
+    found.copies[0].remove();
+    QDir(QString::fromStdString(cacheBase(::getpid()))).removeRecursively();
 }
 
 TEST(OutOfMemoryText, NamesWhatCouldNotBeDone) {

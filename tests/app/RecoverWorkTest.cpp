@@ -47,7 +47,8 @@ protected:
     void leaveCopy(const std::string& fileName, const std::string& text) {
         QDir().mkpath(QString::fromStdString(cache()));
         torvane::RecoveryCopy copy(cache());
-        ASSERT_TRUE(copy.write(copy.ticket(), fileName, true, {text}));
+        ASSERT_EQ(copy.write(copy.ticket(), fileName, true, {text}),
+                  torvane::RecoveryCopy::Outcome::Written);
     }
     QStringList cacheFiles() const {
         return QDir(QString::fromStdString(cache())).entryList(QDir::Files);
@@ -142,7 +143,7 @@ TEST_F(RecoverWorkTest, InterruptedSaveIsOfferedForRestoring) {
         const bool restore = std::string(button) == "Restore";
         EXPECT_EQ(readFile(b), restore ? "old content\n" : "new") << button;
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(kept)), !restore) << button;
-        EXPECT_TRUE(torvane::InterruptedSave::find().empty()) << button << ": asked again";
+        EXPECT_TRUE(torvane::InterruptedSave::find().saves.empty()) << button << ": asked again";
         ::unlink(kept.c_str());
     }
 }

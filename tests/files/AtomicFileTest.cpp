@@ -264,13 +264,44 @@ const SaveCase kSaveCases[] = {
              ::chmod(dir.c_str(), 0777) != 0 || ::setgroups(1, &group) != 0 ||
              ::setgid(group) != 0 || ::setuid(65534) != 0)
              return std::string("SKIP: acting as another user needs root: ") + std::strerror(errno);
+         // The saving user's own cache folder, for the journal of the in-place save.
+         ::setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
          CHECK_EQ_OR_RETURN(saveError(a, kNew), "");
          CHECK_EQ_OR_RETURN(slurp(a), kNew);
          struct stat st {};
          ::stat(a.c_str(), &st);
          CHECK_EQ_OR_RETURN(st.st_uid, 0u);
          CHECK_EQ_OR_RETURN(st.st_gid, group);
-         CHECK_EQ_OR_RETURN(listing(dir), "a.php");
+         CHECK_EQ_OR_RETURN(listing(dir), "a.php cache");
+         return {};
+     }},
+    {"InPlaceWithNoPlaceForItsJournal",
+     [](const std::string& dir) -> std::string {
+         // Written in place (a second link), with a file where the cache folder should be:
+         // refused before the file is touched, unless a save without a journal is allowed.
+         std::string a = dir + "/a.php", b = dir + "/b.php";
+         put(a, "old");
+         ::link(a.c_str(), b.c_str());
+         put(dir + "/cache", "");
+         ::mkdir((dir + "/cache2").c_str(), 0700);
+         put(dir + "/cache2/torvane", "");
+         for (const char* base : {"/cache", "/cache2"}) {
+             ::setenv("XDG_CACHE_HOME", (dir + base).c_str(), 1);
+             CHECK_EQ_OR_RETURN(
+                 saveError(a, kNew).starts_with("No record of the save can be kept in \"" + dir +
+                                                base + "/torvane\": "),
+                 true);
+             CHECK_EQ_OR_RETURN(slurp(b), "old");
+         }
+         CHECK_EQ_OR_RETURN(listing(dir), "a.php b.php cache cache2");
+         {
+             torvane::AtomicFile file(a, torvane::AtomicFile::OldCopy::OnDisk,
+                                      torvane::AtomicFile::Journal::Optional);
+             file.write(kNew.data(), kNew.size());
+             file.commit();
+         }
+         CHECK_EQ_OR_RETURN(slurp(b), kNew);
+         CHECK_EQ_OR_RETURN(listing(dir), "a.php b.php cache cache2");
          return {};
      }},
     {"NameOf250Bytes",
