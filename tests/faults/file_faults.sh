@@ -9,12 +9,15 @@
 # After each trial:
 # - the file holds its old or its new bytes exactly; after a kill, the next start
 #   (`fault_driver restore`) leaves it so, and never takes a whole file back to its old
-#   bytes;
+#   bytes; a file with a second link keeps it;
 # - a run that ended normally wrote the new bytes; one that kept the old ones reported
 #   a failure;
-# - after a reported failure nothing is left beside the file, and no journal;
+# - after a run that ended, normally or with a reported failure, nothing is left beside
+#   the file, and no journal;
+# - a restore cut anywhere still gives the old bytes back at the next start;
 # - the recovery copy found afterwards holds the last text written, whole.
-# Leftovers after a kill are counted and printed, not failed.
+# Files left behind after a kill, or where removing them was the call that failed, are
+# printed as notes, not failed.
 #
 # Usage: file_faults.sh DRIVER PRELOAD [OPERATION...]   (all operations by default)
 set -uo pipefail
@@ -112,6 +115,18 @@ empty_folders() {
     mkdir -p "$site" "$other" "$cache" "$copies" "$home"
 }
 
+# Nothing is left behind; but where the system refused to remove a file (the failed call
+# was an unlink) and the operation went on, that file is only noted.
+check_nothing_left() { # HOW-IT-ENDED
+    local left
+    left=$(leftovers)
+    if [ -n "$left" ] && [ "$kind" = unlink ] && [ "$action" != KILL ]; then
+        note "$1 and left behind what it could not remove: $(echo $left)"
+    elif [ -n "$left" ]; then
+        fail "$1 and left behind: $(echo $left)"
+    fi
+}
+
 # A document with its old bytes: one link, or a second one elsewhere (written in place).
 fresh_document() { # LINKS
     empty_folders
@@ -138,12 +153,11 @@ check_write() { # FILE OLD NEW
     case $status in
     0)
         [ "$before" = new ] || fail "ended normally, but the file holds its $before bytes"
+        check_nothing_left "ended normally"
         ;;
     "$reported")
         [ "$before" != other ] || fail "reported a failure ($(head -c 200 "$err")) and left the file damaged"
-        local left
-        left=$(leftovers)
-        [ -z "$left" ] || fail "left behind after a reported failure: $(echo $left)"
+        check_nothing_left "reported a failure"
         ;;
     "$killed")
         clean restore
@@ -204,7 +218,7 @@ check_restore() {
     0 | "$reported" | "$killed") ;;
     *) fail "the driver ended with status $status: $(head -c 300 "$err")" ;;
     esac
-    local before after
+    local before after trial_status=$status
     before=$(state_of "$doc" "$scratch/old" "$scratch/new")
     [ "$status" -ne 0 ] || [ "$before" = old ] || fail "restore ended normally, the file holds $before bytes"
     clean restore
@@ -212,9 +226,13 @@ check_restore() {
     after=$(state_of "$doc" "$scratch/old" "$scratch/new")
     [ "$after" = old ] || fail "the file holds $after bytes after the next start (before it: $before)"
     check_links 2
-    local left
-    left=$(leftovers)
-    [ -z "$left" ] || note "left behind after the next start: $(echo $left)"
+    if [ "$trial_status" -eq "$killed" ]; then
+        local left
+        left=$(leftovers)
+        [ -z "$left" ] || note "left behind after a kill and the next start: $(echo $left)"
+    else
+        check_nothing_left "the restore and the next start ended"
+    fi
 }
 
 setup_recovery_copy() { empty_folders; }
@@ -222,14 +240,16 @@ folders_recovery_copy() { echo "$copies"; }
 run_recovery_copy() { faulty "$@" recovery-copy "$copies"; }
 # The copy found is the last one reported written, or after a kill the one being written.
 check_recovery_copy() {
-    local written expected left found
+    local written expected found
     written=$(grep -c '^written' "$out")
     case $status in
-    0) expected=2 ;;
+    0)
+        expected=2
+        check_nothing_left "ended normally"
+        ;;
     "$reported")
         expected=$written
-        left=$(leftovers)
-        [ -z "$left" ] || fail "left behind after a reported failure: $(echo $left)"
+        check_nothing_left "reported a failure"
         ;;
     "$killed") expected="$written $((written + 1))" ;;
     *)
@@ -237,11 +257,12 @@ check_recovery_copy() {
         return
         ;;
     esac
+    local trial_status=$status
     clean recover "$copies"
     found=$(head -n 1 "$out")
     [ "$found" = none ] && found=0
     [[ " $expected " == *" $found "* ]] ||
-        fail "recovered copy: '$found', expected one of: $expected (status $status, $written written)"
+        fail "recovered copy: '$found', expected one of: $expected (status $trial_status, $written written)"
 }
 
 setup_settings() {
@@ -263,9 +284,10 @@ for op in "${operations[@]}"; do
     fn=${op//-/_}
     # How many calls of each kind a run without faults makes.
     trial="$op (counting)"
+    kind=all action=none
     "setup_$fn"
     rm -f "$count"
-    "run_$fn" all 0 none "$("folders_$fn")"
+    "run_$fn" "$kind" 0 "$action" "$("folders_$fn")"
     "check_$fn"
     [ -s "$count" ] || fail "no calls counted"
     declare -A calls=()
@@ -294,7 +316,7 @@ for op in "${operations[@]}"; do
     fi
     unset calls
 done
-[ "$notes" -eq 0 ] || echo "$notes notes (leftovers after kills)"
+[ "$notes" -eq 0 ] || echo "$notes notes (files left behind after kills or failed removals)"
 [ "$failures" -eq 0 ] || {
     echo "$failures trials failed" >&2
     exit 1
