@@ -161,7 +161,7 @@ void reportLeftAlone(QWidget* parent, const LeftAlone& leftAlone) {
                         .arg(quoted(entry.path), QString::fromStdString(entry.why));
     if (list.isEmpty())
         return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Recover"),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Left as they are"),
                     QStringLiteral("Torvane found files of its own that it cannot use safely, and "
                                    "left them as they are:\n") +
                         list + QStringLiteral("\n\nRemove them when you no longer need them."),

@@ -32,7 +32,8 @@ std::string header(const std::string& fileName, bool hasLines, std::uint64_t tex
 
 } // namespace
 
-RecoveryCopy::RecoveryCopy(std::string folder) : folder_(std::move(folder)) {}
+RecoveryCopy::RecoveryCopy(std::string folder)
+    : folder_(std::move(folder)), cacheFolder_(folder_.empty()) {}
 
 RecoveryCopy::~RecoveryCopy() {
     if (lockFd_ < 0)
@@ -45,7 +46,8 @@ RecoveryCopy::~RecoveryCopy() {
 bool RecoveryCopy::ensureName() {
     if (lockFd_ >= 0)
         return true;
-    if (folder_.empty())
+    // Made again when missing, on every try: someone may have removed it.
+    if (cacheFolder_)
         folder_ = files::cacheFolder();
     if (std::string problem = cachefiles::folderProblem(folder_); !problem.empty()) {
         failure_ = "\"" + folder_ + "\": " + problem;

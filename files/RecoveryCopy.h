@@ -63,6 +63,7 @@ private:
     bool ensureName();
 
     std::string folder_;
+    bool cacheFolder_; // the user's cache folder, not one given
     std::atomic<std::uint64_t> tickets_{0};
     mutable std::mutex mutex_; // guards what follows
     std::uint64_t onDisk_ = 0; // newest ticket written or removed

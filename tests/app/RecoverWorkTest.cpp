@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "FileHelpers.h"
 #include "InterruptedSave.h"
+#include "JournalPrompt.h"
 #include "RecoveryCopy.h"
 #include "RecoveryWatch.h"
 #include "WindowFixture.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -146,4 +148,61 @@ TEST_F(RecoverWorkTest, InterruptedSaveIsOfferedForRestoring) {
         EXPECT_TRUE(torvane::InterruptedSave::find().saves.empty()) << button << ": asked again";
         ::unlink(kept.c_str());
     }
+}
+
+// A recovery copy that cannot be written is said in the status bar, with the folder and
+// the reason, while typing goes on; written() counts only copies written; once the folder
+// is usable again, the retry writes the copy and the note goes.
+TEST_F(RecoverWorkTest, AFailingCopyIsSaidAndRetried) {
+    QDir().mkpath(QString::fromStdString(path(".cache")));
+    writeFile(cache(), "a file where the cache folder should be");
+    form->recovery().setTiming(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+    int written = 0;
+    QObject::connect(&form->recovery(), &RecoveryWatch::written, [&] { ++written; });
+    auto* note = form->findChild<QLabel*>(QStringLiteral("recoveryNote"));
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+
+    QTest::keyClicks(form->editWindow, QStringLiteral("unsaved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000)) << "no note";
+    EXPECT_EQ(note->text().toStdString(),
+              "Unsaved changes are not being kept: \"" + cache() + "\": it is not a folder");
+    EXPECT_EQ(written, 0);
+    EXPECT_TRUE(form->recovery().isFailing());
+    QTest::keyClicks(form->editWindow, QStringLiteral(" still typing"));
+    EXPECT_EQ(text(), "unsaved still typing\n");
+
+    ::unlink(cache().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->isVisible(); }, 10000)) << "not retried";
+    EXPECT_EQ(written, 1);
+    auto found = torvane::FoundRecoveryCopy::find(cache());
+    EXPECT_TRUE(found.copies.empty()) << "the running window's copy was offered";
+    EXPECT_EQ(cacheFiles().filter(QStringLiteral("recovery-")).size(), 2)
+        << cacheFiles().join(' ').toStdString();
+}
+
+// An in-place save with no place for its journal asks first: Cancel writes nothing and
+// the document stays modified; Save anyway writes it and leaves no copy behind.
+TEST_F(RecoverWorkTest, AnInPlaceSaveWithoutAJournalAsksFirst) {
+    const std::string a = path("a.php"), b = path("b.php");
+    writeFile(a, "old\n");
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    open(a);
+    QTest::keyClick(form->editWindow, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->editWindow, QStringLiteral("new"));
+    QDir().mkpath(QString::fromStdString(path(".cache")));
+    writeFile(cache(), "");
+    const QString question = torvane::noJournalText(a, "No record of the save can be kept in \"" +
+                                                           cache() + "\": it is not a folder");
+    for (const char* button : {"Cancel", "&Save anyway"}) {
+        ModalDriver driver;
+        driver.then(answer("Save", question, QString::fromLatin1(button)));
+        withDialogs(driver, [&] { trigger("mnuSave"); });
+        const bool saved = std::string(button) != "Cancel";
+        EXPECT_EQ(readFile(b), saved ? "oldnew\n" : "old\n") << button;
+        EXPECT_EQ(form->FileSaved(), saved) << button;
+        EXPECT_EQ(caption(), saved ? "Torvane" : "Torvane *") << button;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "a.php b.php");
 }
