@@ -268,9 +268,16 @@ int decide(int kind, const char* call, const char* path) {
     return config.action;
 }
 
+// A call let through finds errno as its caller left it.
+struct KeepErrno {
+    int saved = errno;
+    ~KeepErrno() { errno = saved; }
+};
+
 int onFd(int kind, const char* call, int fd) {
     if (!wanted(kind))
         return 0;
+    KeepErrno keep;
     char path[PATH_MAX];
     if (!pathOfFd(fd, path) || !isUnder(path))
         return 0;
@@ -281,6 +288,7 @@ int onPath(int kind, const char* call, int dirfd, const char* path, int dirfd2 =
            const char* path2 = nullptr) {
     if (!wanted(kind))
         return 0;
+    KeepErrno keep;
     char full[PATH_MAX];
     if (absolutePath(dirfd, path, full) && isUnder(full))
         return decide(kind, call, full);

@@ -6,16 +6,18 @@
 //   fault_driver recovery-copy FOLDER  writes a recovery copy into FOLDER twice, with two
 //                                      known texts; prints "written K" after each
 //   fault_driver recover FOLDER        finds the copy left in FOLDER and prints which known
-//                                      text it holds whole ("1", "2")
+//                                      text it holds whole ("1", "2"; "none")
 //   fault_driver settings FILE VALUE   saves a few settings values made from VALUE
 //   fault_driver restore               what the next start does with interrupted saves,
 //                                      answering Restore
 //
 // Exit status: 0 done; 3 the operation reported a failure (its message on stderr); 2 no
-// recovery copy was found; 4 the copy found holds neither known text whole; 1 wrong use.
+// recovery copy was found; 4 the copy found holds neither known text whole, or there are
+// several, or entries were left alone as untrusted; 1 wrong use.
 
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "FileHelpers.h"
 #include "InterruptedSave.h"
 #include "RecoveryCopy.h"
 #include "XMLPropStorage.h"
@@ -53,6 +55,9 @@ int save(const std::string& file, const std::string& newFile) {
         return kUsage;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     torvane::AtomicFile out(file);
+    // As the editor does: an in-place save's journal knows what the whole file will hold.
+    if (out.method() == torvane::AtomicFile::Method::InPlace)
+        out.expect(bytes.size(), torvane::files::crc32(0, bytes.data(), bytes.size()));
     for (std::size_t at = 0; at < bytes.size(); at += kWritePiece)
         out.write(bytes.data() + at, std::min(kWritePiece, bytes.size() - at));
     out.commit();
@@ -100,16 +105,23 @@ int recoveryCopy(const std::string& folder) {
     for (const KnownCopy& known : knownCopies()) {
         ++number;
         std::vector<std::string_view> pieces(known.pieces.begin(), known.pieces.end());
-        if (!copy.write(copy.ticket(), known.fileName, known.hasLines, pieces))
-            return reported("recovery copy " + std::to_string(number) + " not written" +
-                            torvane::systemReason(errno));
+        using Outcome = torvane::RecoveryCopy::Outcome;
+        Outcome outcome = copy.write(copy.ticket(), known.fileName, known.hasLines, pieces);
+        if (outcome != Outcome::Written)
+            return reported("recovery copy " + std::to_string(number) + " not written: " +
+                            (outcome == Outcome::Dropped ? "dropped" : copy.failure()));
         std::cout << "written " << number << std::endl;
     }
     return 0;
 }
 
 int recover(const std::string& folder) {
-    std::vector<torvane::FoundRecoveryCopy> found = torvane::FoundRecoveryCopy::find(folder);
+    torvane::FoundRecoveryCopy::Found all = torvane::FoundRecoveryCopy::find(folder);
+    std::vector<torvane::FoundRecoveryCopy>& found = all.copies;
+    for (const auto& entry : all.untrusted)
+        std::cerr << "left alone: " << entry.path << ": " << entry.why << std::endl;
+    if (!all.untrusted.empty())
+        return kDamaged;
     if (found.empty()) {
         std::cout << "none" << std::endl;
         return kNoCopy;
@@ -151,22 +163,44 @@ int saveSettings(const std::string& file, int value) {
     return 0;
 }
 
-// What the next start does with the saves a killed process left unfinished, each answered
-// with Restore (the default), in one place: the interface it uses is still changing.
+// What the next start does with the saves a killed process left unfinished, answering
+// Restore (the default) where it asks, in one place: the interface it uses is still
+// changing. As the start does, the saves of one file are taken together, oldest first:
+// whole ones are tidied up, the first other one is settled, and the later ones, which
+// only held parts of interrupted saves, go once it is.
 int restoreInterruptedSaves() {
+    using State = torvane::InterruptedSave::State;
     int status = 0;
-    for (torvane::InterruptedSave& save : torvane::InterruptedSave::find()) {
-        try {
-            if (!save.keptCopyExists())
-                save.forget();
-            else if (save.targetHoldsKeptCopy())
-                save.discard();
-            else
-                save.restore();
-            std::cout << "restored " << save.target() << std::endl;
-        } catch (const torvane::EditorError& error) {
-            status = reported(error.what());
+    std::vector<torvane::InterruptedSave> saves = torvane::InterruptedSave::find().saves;
+    for (std::size_t i = 0; i < saves.size();) {
+        std::size_t end = i + 1;
+        while (end < saves.size() && saves[end].target() == saves[i].target())
+            ++end;
+        std::size_t first = i;
+        while (first < end && saves[first].state() == State::Whole)
+            saves[first++].cleanUp();
+        bool settled = true;
+        if (first < end) {
+            torvane::InterruptedSave& save = saves[first];
+            try {
+                if (save.state() == State::Partial) {
+                    save.restore();
+                    std::cout << "restored " << save.target() << std::endl;
+                } else {
+                    save.forget(); // the copy is lost, or the file was replaced since
+                }
+            } catch (const torvane::EditorError& error) {
+                status = reported(error.what());
+                settled = false; // found again at the next start
+            }
         }
+        for (std::size_t later = first + 1; settled && later < end; ++later) {
+            if (saves[later].keptCopyIsOurs())
+                saves[later].cleanUp();
+            else
+                saves[later].forget();
+        }
+        i = end;
     }
     return status;
 }
