@@ -52,6 +52,7 @@ save_killed() {
     xdotool key --clearmodifiers ctrl+s
     local status=0
     for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the save was not killed: the program still runs"
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" -eq 137 ] || fail "the save was not killed (status $status)"
