@@ -283,6 +283,7 @@ clean settings "$settings_file" 1 && mv "$settings_file" "$scratch/settings-old"
 for op in "${operations[@]}"; do
     fn=${op//-/_}
     # How many calls of each kind a run without faults makes.
+    before=$failures
     trial="$op (counting)"
     kind=all action=none
     "setup_$fn"
@@ -291,9 +292,8 @@ for op in "${operations[@]}"; do
     "check_$fn"
     [ -s "$count" ] || fail "no calls counted"
     declare -A calls=()
-    while read -r kind n; do calls[$kind]=$n; done < <(awk '{ n[$1]++ } END { for (k in n) print k, n[k] }' "$count")
+    [ -s "$count" ] && while read -r kind n; do calls[$kind]=$n; done < <(awk '{ n[$1]++ } END { for (k in n) print k, n[k] }' "$count")
     trials=0
-    before=$failures
     for kind in $(printf '%s\n' "${!calls[@]}" | sort); do
         for action in "${actions[@]}"; do
             last=${calls[$kind]}
