@@ -113,6 +113,11 @@ private:
     // Save and Save As; true when the document was written.
     bool saveDocument();
     bool saveDocumentAs();
+    // Writes the document to `path`, asking first when no journal of an in-place save can
+    // be kept; false when the user declined.
+    bool writeDocument(const std::string& path);
+    // Shows in the status bar, for as long as it lasts, that recovery copies fail, and why.
+    void showRecoveryFailures();
 
     void createHighlighter();
     void createStatusPanels();
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<TFormSettings> settings_;
     std::unique_ptr<RecoveryWatch> recovery_;
     QLabel* panels_[2] = {nullptr, nullptr};
+    QLabel* recoveryNote_ = nullptr;
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;
 
