@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,16 +54,6 @@ bool isMountRoot(const std::string& path) {
     return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 &&
            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
            (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
-// For tests of interrupted saves only: TORVANE_TEST_KILL_AFTER=N ends the process with
-// SIGKILL once N bytes were written in place, as a kill at that moment would.
-unsigned long long killAfter() {
-    static const unsigned long long bytes = [] {
-        const char* v = std::getenv("TORVANE_TEST_KILL_AFTER");
-        return v && *v ? std::strtoull(v, nullptr, 10) : 0ULL;
-    }();
-    return bytes;
 }
 
 } // namespace
@@ -256,8 +244,6 @@ void AtomicFile::write(const char* data, std::size_t size) {
             failWrite(errno);
         data += n;
         size -= static_cast<std::size_t>(n);
-        if (touched_ && killAfter() && writtenSize_ - size >= killAfter())
-            ::raise(SIGKILL);
     }
 }
 

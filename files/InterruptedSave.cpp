@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -105,6 +106,21 @@ bool holds(int fd, const struct stat& st,
         return false;
     auto found = contentOf(fd);
     return found && found->first == content->first && found->second == content->second;
+}
+
+// True when the open file `part` holds the first bytes of the open file `whole`.
+bool isPrefix(int part, const struct stat& partStat, int whole, const struct stat& wholeStat) {
+    if (partStat.st_size > wholeStat.st_size)
+        return false;
+    std::vector<char> a(kPieceSize), b(kPieceSize);
+    for (off_t at = 0; at < partStat.st_size;) {
+        ssize_t n = ::pread(part, a.data(), a.size(), at);
+        if (n <= 0 || ::pread(whole, b.data(), static_cast<std::size_t>(n), at) != n ||
+            !std::equal(a.begin(), a.begin() + n, b.begin()))
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 class Fd {
@@ -278,6 +294,10 @@ bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) 
 
     if (!records->writing && !records->writingUnknown) {
         state_ = State::Whole; // cut before the file was changed
+        // Cut between making the copy and recording its identity: a copy that holds only
+        // what the untouched file holds loses nothing when it goes.
+        if (!keptIsOurs_ && !records->keptId && kept.get() >= 0 && targetThere)
+            keptIsOurs_ = isPrefix(kept.get(), keptStat, target.get(), targetStat);
         return true;
     }
     std::optional<std::pair<std::uint64_t, std::uint64_t>> copied = records->copied;

@@ -541,3 +541,25 @@ TEST(SaveSignalGuard, PassesACaughtSignalOnAndTheSaveGoesOn) {
     EXPECT_EQ(slurp(temp), "staged")
         << "a file of the save was removed by a signal that did not end it";
 }
+
+// A kill between making the kept copy and recording its identity: a copy that holds only
+// the first bytes of the untouched file goes with the journal; any other file by that name
+// stays and is reported.
+TEST_F(JournalTest, ACopyMadeButNotYetRecordedGoesOnlyWhenTheFileHoldsIt) {
+    const std::string kept = site + "/.a.php~abcdef";
+    for (const bool prefix : {true, false}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(a.c_str(), &st), 0);
+        put(kept, prefix ? old.substr(0, old.size() / 3) : "other bytes");
+        put(cache + "/save-abcdef.journal", journal(a, st, {{"kept", kept}}));
+        auto found = torvane::InterruptedSave::find();
+        ASSERT_EQ(found.saves.size(), 1u) << prefix;
+        EXPECT_EQ(found.saves[0].state(), torvane::InterruptedSave::State::Whole) << prefix;
+        EXPECT_EQ(found.untrusted.empty(), prefix) << prefix;
+        found.saves[0].cleanUp();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(kept)), !prefix) << prefix;
+        EXPECT_EQ(slurp(a), old) << prefix;
+        EXPECT_EQ(listing(cache), "") << prefix;
+        ::unlink(kept.c_str());
+    }
+}
