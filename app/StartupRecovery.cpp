@@ -98,27 +98,9 @@ bool settle(QWidget* parent, InterruptedSave& save) {
 void offerInterruptedSaves(QWidget* parent, LeftAlone& leftAlone) {
     InterruptedSave::Found found = InterruptedSave::find();
     leftAlone.insert(leftAlone.end(), found.untrusted.begin(), found.untrusted.end());
-    // Several saves of one file (each cut short in its turn) come oldest first: the
-    // oldest copy holds the content from before all of them, so one box offers it; the
-    // later ones only held parts of the interrupted saves.
-    for (std::size_t i = 0; i < found.saves.size();) {
-        std::size_t end = i + 1;
-        while (end < found.saves.size() && found.saves[end].target() == found.saves[i].target())
-            ++end;
-        std::size_t first = i;
-        while (first < end && found.saves[first].state() == InterruptedSave::State::Whole)
-            found.saves[first++].cleanUp();
-        if (first < end && settle(parent, found.saves[first])) {
-            for (std::size_t later = first + 1; later < end; ++later) {
-                InterruptedSave& save = found.saves[later];
-                if (save.keptCopyIsOurs())
-                    save.cleanUp();
-                else
-                    save.forget();
-            }
-        }
-        i = end;
-    }
+    // One box per file, however many of its saves were cut short.
+    InterruptedSave::settleEachFile(
+        found.saves, [parent](InterruptedSave& save) { return settle(parent, save); });
 }
 
 std::optional<torvane::FoundRecoveryCopy> offerRecoveryCopies(QWidget* parent,

@@ -234,6 +234,26 @@ InterruptedSave::Found InterruptedSave::find(std::string folder) {
     return found;
 }
 
+void InterruptedSave::settleEachFile(std::vector<InterruptedSave>& saves,
+                                     const std::function<bool(InterruptedSave&)>& settle) {
+    for (std::size_t i = 0; i < saves.size();) {
+        std::size_t end = i + 1;
+        while (end < saves.size() && saves[end].target() == saves[i].target())
+            ++end;
+        std::size_t first = i;
+        while (first < end && saves[first].state() == State::Whole)
+            saves[first++].cleanUp();
+        if (first < end && settle(saves[first]))
+            for (std::size_t later = first + 1; later < end; ++later) {
+                if (saves[later].keptCopyIsOurs())
+                    saves[later].cleanUp();
+                else
+                    saves[later].forget();
+            }
+        i = end;
+    }
+}
+
 bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) {
     auto head = cachefiles::readHead(lockFd_, kLimit);
     if (!head) {

@@ -14,6 +14,7 @@
 #include "CacheFiles.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ public:
     // this process, and what was left alone, and why. Several journals of one file come
     // oldest first.
     static Found find(std::string folder = {});
+
+    // Takes the saves of each file together (as find() orders them): whole ones are tidied
+    // up; the first other one goes to `settle`, which returns true when it settled it
+    // (restored, kept as it is); then the later ones go too, their copies having held only
+    // parts of interrupted saves. The oldest copy holds the content from before them all.
+    static void settleEachFile(std::vector<InterruptedSave>& saves,
+                               const std::function<bool(InterruptedSave&)>& settle);
 
     InterruptedSave(InterruptedSave&& other) noexcept;
     InterruptedSave& operator=(InterruptedSave&&) = delete;

@@ -164,44 +164,25 @@ int saveSettings(const std::string& file, int value) {
 }
 
 // What the next start does with the saves a killed process left unfinished, answering
-// Restore (the default) where it asks, in one place: the interface it uses is still
-// changing. As the start does, the saves of one file are taken together, oldest first:
-// whole ones are tidied up, the first other one is settled, and the later ones, which
-// only held parts of interrupted saves, go once it is.
+// Restore (the default) where it asks.
 int restoreInterruptedSaves() {
     using State = torvane::InterruptedSave::State;
     int status = 0;
     std::vector<torvane::InterruptedSave> saves = torvane::InterruptedSave::find().saves;
-    for (std::size_t i = 0; i < saves.size();) {
-        std::size_t end = i + 1;
-        while (end < saves.size() && saves[end].target() == saves[i].target())
-            ++end;
-        std::size_t first = i;
-        while (first < end && saves[first].state() == State::Whole)
-            saves[first++].cleanUp();
-        bool settled = true;
-        if (first < end) {
-            torvane::InterruptedSave& save = saves[first];
-            try {
-                if (save.state() == State::Partial) {
-                    save.restore();
-                    std::cout << "restored " << save.target() << std::endl;
-                } else {
-                    save.forget(); // the copy is lost, or the file was replaced since
-                }
-            } catch (const torvane::EditorError& error) {
-                status = reported(error.what());
-                settled = false; // found again at the next start
+    torvane::InterruptedSave::settleEachFile(saves, [&](torvane::InterruptedSave& save) {
+        try {
+            if (save.state() == State::Partial) {
+                save.restore();
+                std::cout << "restored " << save.target() << std::endl;
+            } else {
+                save.forget(); // the copy is lost, or the file was replaced since
             }
+            return true;
+        } catch (const torvane::EditorError& error) {
+            status = reported(error.what());
+            return false; // found again at the next start
         }
-        for (std::size_t later = first + 1; settled && later < end; ++later) {
-            if (saves[later].keptCopyIsOurs())
-                saves[later].cleanUp();
-            else
-                saves[later].forget();
-        }
-        i = end;
-    }
+    });
     return status;
 }
 
