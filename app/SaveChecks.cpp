@@ -14,11 +14,21 @@ QString changedFileText(const std::string& path) {
         .arg(QFile::decodeName(path.c_str()));
 }
 
+QString goneFileText(const std::string& path) {
+    return QStringLiteral("\"%1\" was deleted or moved by another program since it was opened "
+                          "or last saved here.\n\nSaving now creates it again.")
+        .arg(QFile::decodeName(path.c_str()));
+}
+
 bool mayWriteOver(QWidget* parent, const std::string& path,
                   const std::optional<RememberedFile>& remembered) {
-    if (!changedSince(path, remembered))
+    FileChange change = changedSince(path, remembered);
+    if (change == FileChange::None)
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"), changedFileText(path),
+    // A file gone may have been moved on purpose (renamed, put under version control
+    // elsewhere); writing it again silently would bring back what was meant to go.
+    QString text = change == FileChange::Gone ? goneFileText(path) : changedFileText(path);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"), text,
                     QMessageBox::Save | QMessageBox::Cancel, parent);
     box.setObjectName(QStringLiteral("changedFilePrompt"));
     box.button(QMessageBox::Save)->setText(QStringLiteral("&Save anyway"));

@@ -1,14 +1,21 @@
 #include "FileIdentity.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace torvane {
 namespace {
 
 FileIdentity identityOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    FileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::int64_t>(st.st_size);
+    id.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.statusChangedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    id.statusChangedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+    return id;
 }
 
 } // namespace
@@ -27,11 +34,13 @@ std::optional<FileIdentity> fileIdentity(int fd) {
     return identityOf(st);
 }
 
-bool changedSince(const std::string& path, const std::optional<RememberedFile>& remembered) {
+FileChange changedSince(const std::string& path, const std::optional<RememberedFile>& remembered) {
     if (!remembered || remembered->path != path)
-        return false;
-    std::optional<FileIdentity> now = fileIdentity(path);
-    return now && *now != remembered->identity;
+        return FileChange::None;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileChange::Gone : FileChange::None;
+    return identityOf(st) == remembered->identity ? FileChange::None : FileChange::Changed;
 }
 
 } // namespace torvane

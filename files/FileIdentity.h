@@ -1,8 +1,10 @@
 #pragma once
-// What tells one state of a file from another: the device and inode it lives on, its size
-// and its modification time to the nanosecond. The document remembers its file's identity
-// when it is loaded or saved; a different identity before a save means another program
-// replaced or rewrote the file in between.
+// What tells one state of a file from another: the device and inode it lives on, its size,
+// its modification time and its status-change time, both to the nanosecond. The document
+// remembers its file's identity when it is loaded or saved; a different identity before a
+// save means another program replaced or rewrote the file in between. The status-change
+// time is the one a program cannot set back: a rewrite that keeps the size and restores the
+// modification time (`touch -d`) still moves it.
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +18,14 @@ struct FileIdentity {
     std::int64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t statusChangedSeconds = 0;
+    std::int64_t statusChangedNanoseconds = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A file the document was loaded from or saved to, and its identity at that moment.
+// A file the document was loaded from or saved to, and its identity at that moment. Taken
+// after the program's own write is complete (renamed into place, attributes set), since
+// each of those steps moves the status-change time.
 struct RememberedFile {
     std::string path;
     FileIdentity identity;
@@ -32,9 +38,16 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 // Of an open file.
 std::optional<FileIdentity> fileIdentity(int fd);
 
-// True when `path` is the remembered file and it is no longer as it was: replaced,
-// rewritten or touched since. A file that is gone counts as unchanged (saving writes it
-// anew), and so does any other path or no remembered file at all.
-bool changedSince(const std::string& path, const std::optional<RememberedFile>& remembered);
+// What happened to the remembered file since.
+enum class FileChange {
+    None,    // as remembered; or another path, or nothing remembered (untitled)
+    Changed, // replaced, rewritten or touched
+    Gone,    // deleted or moved away: nothing (or a dangling link) at its path
+};
+
+// How `path` differs from `remembered` when it is the remembered file. A path that cannot
+// be looked at for another reason (no permission on a folder) counts as unchanged: the
+// save that follows reports that itself.
+FileChange changedSince(const std::string& path, const std::optional<RememberedFile>& remembered);
 
 } // namespace torvane

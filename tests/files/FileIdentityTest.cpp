@@ -3,14 +3,24 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace torvane {
+void PrintTo(FileChange change, std::ostream* out) {
+    const char* names[] = {"None", "Changed", "Gone"};
+    *out << names[static_cast<int>(change)];
+}
+} // namespace torvane
+
 using torvane::changedSince;
+using torvane::FileChange;
 using torvane::fileIdentity;
 using torvane::RememberedFile;
 
@@ -26,21 +36,40 @@ void setModified(const std::string& p, time_t seconds, long nanoseconds) {
     ::utimensat(AT_FDCWD, p.c_str(), times, 0);
 }
 
+// Waits until the clock the kernel stamps files with has passed the file's status-change
+// time, so that a change made now is told from the state remembered.
+void afterTheFilesLastStamp(const std::string& p) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    timespec now{};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < st.st_ctim.tv_sec ||
+             (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
+}
+
 struct Case {
     const char* name;
     std::function<void(const std::string& file, const std::string& dir)> change;
-    bool changed;
+    FileChange expected;
 };
 
 const Case kCases[] = {
-    {"untouched", [](auto&, auto&) {}, false},
-    {"rewritten, other size", [](auto& f, auto&) { writeFile(f, "longer text"); }, true},
+    {"untouched", [](auto&, auto&) {}, FileChange::None},
+    {"rewritten, other size", [](auto& f, auto&) { writeFile(f, "longer text"); },
+     FileChange::Changed},
     {"rewritten in place, same size and second",
      [](auto& f, auto&) {
          writeFile(f, "TEXT");
          setModified(f, 1000000000, 2); // one nanosecond later than remembered
      },
-     true},
+     FileChange::Changed},
+    {"rewritten in place, same size, modification time put back",
+     [](auto& f, auto&) {
+         writeFile(f, "TEXT");
+         setModified(f, 1000000000, 1); // as remembered: only the status-change time tells
+     },
+     FileChange::Changed},
     {"replaced by a rename (git checkout, formatters)",
      [](auto& f, auto& d) {
          std::string fresh = d + "/fresh";
@@ -48,9 +77,18 @@ const Case kCases[] = {
          setModified(fresh, 1000000000, 1);
          std::rename(fresh.c_str(), f.c_str());
      },
-     true},
-    {"touched", [](auto& f, auto&) { setModified(f, 1000000001, 1); }, true},
-    {"gone: written anew as usual", [](auto& f, auto&) { std::remove(f.c_str()); }, false},
+     FileChange::Changed},
+    {"touched", [](auto& f, auto&) { setModified(f, 1000000001, 1); }, FileChange::Changed},
+    {"deleted", [](auto& f, auto&) { std::remove(f.c_str()); }, FileChange::Gone},
+    {"moved away", [](auto& f, auto& d) { std::rename(f.c_str(), (d + "/b.php").c_str()); },
+     FileChange::Gone},
+    {"its folder replaced by a file",
+     [](auto& f, auto& d) {
+         std::remove(f.c_str());
+         ::rmdir((d + "/sub").c_str());
+         writeFile(d + "/sub", "");
+     },
+     FileChange::Gone},
 };
 
 } // namespace
@@ -58,12 +96,14 @@ const Case kCases[] = {
 TEST(FileIdentityTest, TellsAnotherProgramsChangeFromNone) {
     for (const Case& c : kCases) {
         QTemporaryDir dir;
-        std::string d = dir.path().toStdString(), f = d + "/a.php";
+        std::string d = dir.path().toStdString(), f = d + "/sub/a.php";
+        ::mkdir((d + "/sub").c_str(), 0700);
         writeFile(f, "text");
         setModified(f, 1000000000, 1);
         std::optional<RememberedFile> remembered = RememberedFile{f, *fileIdentity(f)};
+        afterTheFilesLastStamp(f);
         c.change(f, d);
-        EXPECT_EQ(changedSince(f, remembered), c.changed) << c.name;
+        EXPECT_EQ(changedSince(f, remembered), c.expected) << c.name;
     }
 }
 
@@ -73,8 +113,10 @@ TEST(FileIdentityTest, OnlyTheRememberedFileIsChecked) {
     writeFile(a, "a");
     writeFile(b, "b");
     RememberedFile remembered{a, *fileIdentity(a)};
-    EXPECT_FALSE(changedSince(b, remembered)) << "another path: a new file for this document";
-    EXPECT_FALSE(changedSince(a, std::nullopt)) << "nothing remembered (untitled, cleared)";
+    EXPECT_EQ(changedSince(b, remembered), FileChange::None)
+        << "another path: a new file for this document";
+    EXPECT_EQ(changedSince(a, std::nullopt), FileChange::None)
+        << "nothing remembered (untitled, cleared)";
     EXPECT_FALSE(fileIdentity(dir.filePath("none").toStdString()));
 }
 
@@ -85,4 +127,15 @@ TEST(FileIdentityTest, FollowsSymbolicLinks) {
     writeFile(target, "x");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(fileIdentity(link), fileIdentity(target));
+}
+
+TEST(FileIdentityTest, ALinkLeftDanglingIsAFileGone) {
+    QTemporaryDir dir;
+    std::string target = dir.filePath("target.php").toStdString();
+    std::string link = dir.filePath("link.php").toStdString();
+    writeFile(target, "x");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    RememberedFile remembered{link, *fileIdentity(link)};
+    std::remove(target.c_str());
+    EXPECT_EQ(changedSince(link, remembered), FileChange::Gone);
 }
