@@ -79,6 +79,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     XMLPropStorage1 = &settings_->storage();
     FormCreate();
     settings_->restore();
+    if (QString note = settings_->note(); !note.isEmpty()) {
+        panels_[0]->setText(note);
+        panels_[0]->setToolTip(note); // whole, where the narrow panel cuts it
+    }
     torvane::setReportedDocumentName(
         [this] { return currentFileName.substr(currentFileName.find_last_of("/\\") + 1); });
 }

@@ -3,6 +3,7 @@
 #include "SynHighlighterPHP.h"
 #include "TSynEdit.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -92,6 +93,10 @@ void TFormSettings::restore() {
         return;
     }
     placeWindow();
+}
+
+QString TFormSettings::note() const {
+    return QFile::decodeName(storage_.NotKept().c_str());
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "XMLPropStorage.h"
 
 #include <QRect>
+#include <QString>
 
 class QWidget;
 class TSynEdit;
@@ -40,6 +41,9 @@ public:
 
     // Reads the file named by the storage and applies it.
     void restore();
+    // For the status bar, once, after restore(): why the settings are not kept this run
+    // (their place is shared with other users); empty when they are.
+    QString note() const;
     // Writes the file, the first time only. Raises what the storage raises.
     void save();
     bool saved() const { return saved_; }

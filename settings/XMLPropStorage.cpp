@@ -1,6 +1,8 @@
 #include "XMLPropStorage.h"
 
 #include "AtomicFile.h"
+#include "FileHelpers.h"
+#include "SettingsPlace.h"
 
 #include <pugixml.hpp>
 
@@ -19,16 +21,26 @@ enum class FileRead { Missing, Read, Unreadable };
 // it needs no folder it can write a copy to (a read-only home with a writable file).
 constexpr auto kOldCopy = torvane::AtomicFile::OldCopy::InMemory;
 
-// The file's bytes. A folder or a file that cannot be read is Unreadable.
-FileRead readAll(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+constexpr const char* kNotKept = "Settings are not kept: ";
+
+// The file's bytes and mode. A symbolic link is followed only where one is found, after
+// linkRefusal passed it; a link that appears in between is not. Anything but a regular
+// file (a folder, a FIFO, which would block the start) is Unreadable.
+FileRead readAll(const std::string& path, std::string& bytes, mode_t& mode) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (!S_ISLNK(st.st_mode))
+        flags |= O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
-    struct stat st {};
     FileRead result = FileRead::Read;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result = FileRead::Unreadable;
     } else {
+        mode = st.st_mode & 0777;
         char buffer[64 * 1024];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -45,6 +57,26 @@ FileRead readAll(const std::string& path, std::string& bytes) {
     }
     ::close(fd);
     return result;
+}
+
+// Gives the copy of a damaged settings file `mode`, the mode of the file copied, before
+// anything is written to it: it holds what the file held and must be as private. A copy
+// that does not exist yet is created empty with that mode; the write that follows keeps it.
+void prepareBackup(const std::string& backup, mode_t mode) {
+    if (std::string why = linkRefusal(backup); !why.empty())
+        throw torvane::EFCreateError(backup, why);
+    struct stat st {};
+    int flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (::lstat(backup.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        flags |= O_NOFOLLOW; // the user's own link only, as checked above
+    int fd = ::open(backup.c_str(), flags, mode);
+    if (fd < 0)
+        throw torvane::EFCreateError(backup, errno);
+    // Not a regular file: the write reports that; its mode is not ours to change.
+    int error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, mode) != 0 ? errno : 0;
+    ::close(fd);
+    if (error)
+        throw torvane::EFCreateError(backup, error);
 }
 
 } // namespace
@@ -69,9 +101,21 @@ std::string settingsFileName() {
     return settingsFileName([](const char* name) { return std::getenv(name); });
 }
 
+std::string TXMLPropStorage::placeRefusal() const {
+    if (std::string why = folderRefusal(torvane::files::folderOf(fileName_)); !why.empty())
+        return why;
+    return linkRefusal(fileName_);
+}
+
 void TXMLPropStorage::Restore(const std::vector<StoredValue>& values) {
+    notKept_.clear();
+    if (std::string why = placeRefusal(); !why.empty()) {
+        notKept_ = kNotKept + why;
+        return;
+    }
     std::string bytes;
-    switch (readAll(fileName_, bytes)) {
+    mode_t mode = 0;
+    switch (readAll(fileName_, bytes, mode)) {
     case FileRead::Missing:
         return;
     case FileRead::Unreadable:
@@ -85,14 +129,24 @@ void TXMLPropStorage::Restore(const std::vector<StoredValue>& values) {
 }
 
 bool TXMLPropStorage::Save(const std::vector<StoredValue>& values) {
+    if (std::string why = folderRefusal(torvane::files::folderOf(fileName_)); !why.empty()) {
+        if (!notKept_.empty())
+            return false; // said at the start: the defaults were kept, nothing is written
+        throw torvane::EFCreateError(fileName_, why);
+    }
+    if (std::string why = linkRefusal(fileName_); !why.empty())
+        throw torvane::EFCreateError(fileName_, why);
     std::string bytes;
+    mode_t mode = 0;
     pugi::xml_document document;
-    if (readAll(fileName_, bytes) == FileRead::Read) {
+    if (readAll(fileName_, bytes, mode) == FileRead::Read) {
         try {
             parseDocument(document, bytes, fileName_);
         } catch (const ESettingsSyntax&) {
             // Not lost: the damaged file is kept beside the new one.
-            torvane::writeFileAtomically(fileName_ + ".bak", bytes, kOldCopy);
+            const std::string backup = fileName_ + ".bak";
+            prepareBackup(backup, mode);
+            torvane::writeFileAtomically(backup, bytes, kOldCopy);
             document.reset();
         }
     }

@@ -18,7 +18,7 @@ inline constexpr const char* kFileName = "TorvaneSettings.xml";
 
 // The settings file's place: HOME with one "/" before the name; without HOME (unset or
 // empty) the first non-empty of TEMP, TMP and TMPDIR, else "/tmp/". `env` looks a
-// variable up (nullptr for unset).
+// variable up (nullptr for unset). Whether the place can be used is SettingsPlace's.
 std::string settingsFileName(const std::function<const char*(const char*)>& env);
 // The same for the process's environment.
 std::string settingsFileName();
@@ -31,20 +31,32 @@ public:
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
     // Applies the values the file holds; a missing file or attribute leaves the value as
-    // it is. Raises EFOpenError when the file cannot be opened (a folder, unreadable) and
-    // ESettingsSyntax when it is not well-formed; nothing is applied then.
+    // it is. Raises EFOpenError when the file cannot be opened (a folder, a FIFO,
+    // unreadable) and ESettingsSyntax when it is not well-formed; nothing is applied then.
+    // Where the file's folder is shared with or belongs to other users, or the file is a
+    // link someone else owns (SettingsPlace), nothing is read and NotKept() says why.
     void Restore(const std::vector<StoredValue>& values);
 
     // Writes the values into the file if any attribute is added or changed; true when it
-    // wrote. A file that cannot be parsed is first kept as FileName() + ".bak" and then
-    // replaced by a well-formed one. Where the file has to be written in place, its old
-    // content is kept in memory meanwhile. Raises EFCreateError or EWriteError, with the
-    // system's reason, when the file cannot be written; the file on disk is then as it was.
+    // wrote. A file that cannot be parsed is first kept as FileName() + ".bak", with the
+    // file's mode, and then replaced by a well-formed one. Where the file has to be written
+    // in place, its old content is kept in memory meanwhile. Raises EFCreateError or
+    // EWriteError, with the system's reason, when the file cannot be written; the file on
+    // disk is then as it was. Writes nothing in a folder Restore refused (false); raises
+    // EFCreateError with the reason when the folder became unusable since, or the file or
+    // its copy is a link another user owns.
     bool Save(const std::vector<StoredValue>& values);
 
+    // Why the settings are not kept this run, for the user ("Settings are not kept: /tmp is
+    // shared with other users"); empty when they are. Set by Restore.
+    const std::string& NotKept() const { return notKept_; }
+
 private:
+    std::string placeRefusal() const;
+
     ElementPath elementPath_;
     std::string fileName_;
+    std::string notKept_;
 };
 
 } // namespace settings

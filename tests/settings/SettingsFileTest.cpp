@@ -1,6 +1,7 @@
 // The settings file through the real window: written at close in its exact layout, read
 // back at the next start, kept intact where it is not ours, and every failure reported.
 
+#include "ChildProcess.h"
 #include "ErrorReport.h"
 #include "FormSettings.h"
 #include "ModalDriver.h"
@@ -13,16 +14,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -290,7 +294,8 @@ TEST_F(SettingsFileTest, FolderGoneAtClose) {
 TEST_F(SettingsFileTest, FullDiskAtCloseKeepsTheOldFile) {
     const std::string disk = path("disk");
     ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
-    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    // A fresh tmpfs is open to everyone (1777) unless told otherwise; a home is the user's.
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
         GTEST_SKIP() << "a small tmpfs needs root and the right to mount here";
     struct Unmount {
         std::string at;
@@ -461,7 +466,7 @@ TEST_F(SettingsFileTest, ReadOnlyHomeWithAWritableFileKeepsTheTheme) {
     const std::string home = path("home");
     const std::string writable = path("settings.xml");
     ASSERT_TRUE(QDir(dir.path()).mkdir("home"));
-    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) // the user's own
         GTEST_SKIP() << "no right to mount here";
     struct Unmount {
         std::vector<std::string> at;
@@ -487,6 +492,239 @@ TEST_F(SettingsFileTest, ReadOnlyHomeWithAWritableFileKeepsTheTheme) {
     if (cache)
         ::setenv("XDG_CACHE_HOME", cacheBefore.c_str(), 1);
     EXPECT_EQ(attribute(readFile(writable), "editWindow_Color"), "16448250");
+}
+
+} // namespace
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534; // nobody
+
+std::string modeOf(const std::string& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0)
+        return "(none)";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
+    return text;
+}
+
+// Where other users could plant the settings file, or a link in its place, nothing is read
+// or written; the window keeps its form's values and the status bar says why, once. Rows
+// marked `asRoot` give files to another user, which needs root.
+TEST_F(SettingsFileTest, PlacesOtherUsersControlAreNeitherReadNorWritten) {
+    const struct {
+        const char* what;
+        bool asRoot;
+        // Sets up `home` (which holds a settings file with the background 255); returns
+        // what the note names, or "" when the settings are kept.
+        std::function<std::string(const std::string& home, const std::string& victim)> prepare;
+        const char* why;    // after the named path in the note
+        bool reportAtClose; // writing is refused with an error report
+    } cases[] = {
+        {"a home anyone can write", false,
+         [](auto& home, auto&) {
+             ::chmod(home.c_str(), 0777);
+             return home;
+         },
+         " is shared with other users", false},
+        {"HOME unset, TMPDIR like /tmp (sticky, anyone can write)", false,
+         [](auto& home, auto&) {
+             ::chmod(home.c_str(), 01777);
+             ::setenv("HOME", "", 1);
+             ::unsetenv("TEMP");
+             ::unsetenv("TMP");
+             ::setenv("TMPDIR", (home + "/").c_str(), 1);
+             return home;
+         },
+         " is shared with other users", false},
+        {"a group-writable home of another user", true,
+         [](auto& home, auto&) {
+             ::chown(home.c_str(), kOtherUser, 0);
+             ::chmod(home.c_str(), 0770);
+             return home;
+         },
+         " is shared with other users", false},
+        {"a home of another user", true,
+         [](auto& home, auto&) {
+             ::chown(home.c_str(), kOtherUser, 0);
+             ::chmod(home.c_str(), 0755);
+             return home;
+         },
+         " belongs to another user", false},
+        {"HOME a link another user owns", true,
+         [](auto& home, auto&) {
+             const std::string link = home + ".link";
+             ::symlink(home.c_str(), link.c_str());
+             ::lchown(link.c_str(), kOtherUser, kOtherUser);
+             ::setenv("HOME", link.c_str(), 1);
+             return link;
+         },
+         " is a link owned by another user", false},
+        {"the settings file a link another user planted", true,
+         [](auto& home, auto& victim) {
+             const std::string file = home + "/TorvaneSettings.xml";
+             std::rename(file.c_str(), victim.c_str());
+             ::symlink(victim.c_str(), file.c_str());
+             ::lchown(file.c_str(), kOtherUser, kOtherUser);
+             return file;
+         },
+         " is a link owned by another user", true},
+        {"kept: a group-writable home of the user's own", false,
+         [](auto& home, auto&) {
+             ::chmod(home.c_str(), 0775);
+             return std::string();
+         },
+         "", false},
+        {"kept: the settings file a link of the user's own", false,
+         [](auto& home, auto& victim) {
+             const std::string file = home + "/TorvaneSettings.xml";
+             std::rename(file.c_str(), victim.c_str());
+             ::symlink(victim.c_str(), file.c_str());
+             return std::string();
+         },
+         "", false},
+    };
+    const char* saved[] = {"HOME", "TEMP", "TMP", "TMPDIR"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    for (const char* name : saved) {
+        const char* v = std::getenv(name);
+        environment.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0)
+            continue;
+        for (const auto& [name, value] : environment)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        QTemporaryDir scratch;
+        const std::string home = scratch.filePath("home").toStdString();
+        const std::string victim = scratch.filePath("victim.xml").toStdString();
+        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        const std::string stored = goldenWith("editWindow_Color", "255");
+        writeFile(home + "/TorvaneSettings.xml", stored);
+        useHome(home);
+        const std::string named = c.prepare(home, victim);
+        const bool kept = named.empty();
+        start();
+        EXPECT_EQ(form->editWindow->Color(), kept ? 255 : 3087904);
+        const std::string note = kept ? "" : "Settings are not kept: " + named + c.why;
+        EXPECT_EQ(form->panelText(0).toStdString(), note);
+        auto* panel = form->findChild<QLabel*>(QStringLiteral("sbarPanel0"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->toolTip().toStdString(), note) << "whole where the panel cuts it";
+        trigger("themePeaGreen");
+        ModalDriver driver;
+        if (c.reportAtClose)
+            driver.then(reportOK("Unable to create file \"" + named + "\": " + named + c.why));
+        close();
+        EXPECT_EQ(driver.pending(), 0u);
+        // Through the user's own link where there is one; the other user's link is only read.
+        const std::string after = readFile(home + "/TorvaneSettings.xml");
+        EXPECT_EQ(attribute(after, "editWindow_Color"), kept ? "16448250" : "255")
+            << "written only where kept";
+        EXPECT_EQ(QDir(QString::fromStdString(home))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  "TorvaneSettings.xml")
+            << "nothing else written there";
+        ::chmod(home.c_str(), 0700);
+    }
+    for (const auto& [name, value] : environment)
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+}
+
+// The copy of a damaged settings file holds what the file held: it is as private as the
+// file was, and it is never written through another user's link.
+TEST_F(SettingsFileTest, CopyOfADamagedFileIsAsPrivateAsTheFile) {
+    const std::string damaged = "<CONFIG><secret/>";
+    const std::string backup = file + ".bak";
+    const std::string victim = path("victim");
+    const struct {
+        const char* what;
+        std::function<void()> prepare; // with the damaged file in place, mode 0600
+        const char* backupMode;        // of the copy after the close
+    } cases[] = {
+        {"no copy yet", [] {}, "0600"},
+        {"an older copy anyone can read",
+         [&] {
+             writeFile(backup, "older");
+             ::chmod(backup.c_str(), 0644);
+         },
+         "0600"},
+        {"a copy kept through the user's own link",
+         [&] {
+             writeFile(victim, "older");
+             ::chmod(victim.c_str(), 0644);
+             ::symlink(victim.c_str(), backup.c_str());
+         },
+         "0600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(backup.c_str());
+        ::unlink(victim.c_str());
+        writeFile(file, damaged);
+        ::chmod(file.c_str(), 0600);
+        c.prepare();
+        ModalDriver driver;
+        driver.then([](QWidget* box) { ModalDriver::press(QMessageBox::Ok)(box); });
+        start();
+        close();
+        EXPECT_EQ(driver.pending(), 0u);
+        EXPECT_EQ(readFile(backup), damaged);
+        EXPECT_EQ(modeOf(backup), c.backupMode);
+        EXPECT_EQ(modeOf(file), "0600") << "the new file keeps the old one's mode";
+    }
+}
+
+TEST_F(SettingsFileTest, CopyOfADamagedFileIsNeverWrittenThroughAnotherUsersLink) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string damaged = "<CONFIG><secret/>";
+    const std::string backup = file + ".bak";
+    const std::string victim = path("victim");
+    writeFile(file, damaged);
+    writeFile(victim, "the user's own\n");
+    ASSERT_EQ(::symlink(victim.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(::lchown(backup.c_str(), kOtherUser, kOtherUser), 0);
+    ModalDriver driver;
+    driver.then([](QWidget* box) { ModalDriver::press(QMessageBox::Ok)(box); })
+        .then(reportOK("Unable to create file \"" + backup + "\": " + backup +
+                       " is a link owned by another user"));
+    start();
+    close();
+    EXPECT_EQ(driver.pending(), 0u);
+    EXPECT_EQ(readFile(victim), "the user's own\n");
+    EXPECT_EQ(readFile(file), damaged) << "not replaced while its copy could not be kept";
+}
+
+// A FIFO planted as the settings file has no writer: opening it for reading must not wait
+// for one. The read runs in a child first, with a time limit, so that a hang fails the
+// test instead of holding the run; then the window starts over it and reports it.
+TEST_F(SettingsFileTest, FifoInPlaceOfTheFileDoesNotHoldTheStart) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const std::string unopenable = "Unable to open file \"" + file + "\"";
+    ASSERT_EQ(inChild(
+                  [&] {
+                      settings::TXMLPropStorage storage({"TApplication", "Form1"});
+                      storage.SetFileName(file);
+                      try {
+                          storage.Restore({});
+                      } catch (const torvane::EFOpenError& e) {
+                          return std::string(e.what());
+                      }
+                      return std::string("read");
+                  },
+                  10),
+              unopenable);
+    ModalDriver driver;
+    driver.then(settingsBox(unopenable)).then(reportOK("Unable to create file \"" + file + "\""));
+    start();
+    EXPECT_EQ(form->editWindow->Color(), 3087904);
+    close();
+    EXPECT_EQ(driver.pending(), 0u);
 }
 
 } // namespace
