@@ -23,7 +23,6 @@ os.execv(sys.argv[2], sys.argv[2:])' "$1" "$program" "$2"
 }
 
 # The recovery copies in the cache folder (not their lock files).
-copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
 
 # The text a copy holds: what follows its "text N" line.
 copy_text() {

@@ -18,20 +18,7 @@ source "$(dirname "$0")/session.sh"
 export XDG_CACHE_HOME="$work/cache"
 cache="$XDG_CACHE_HOME/torvane"
 
-copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
-journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
 kept_copies() { find "$work/site" -maxdepth 1 -name '.big.php~*' | sort; }
-
-# Waits for the box whose name matches $1 to take the focus, answers it with the keys
-# $2... and waits until it is gone.
-answer() {
-    local box
-    box=$(wait_window "$1") || fail "no box '$1'"
-    wait_focus "$box" || fail "the box '$1' does not take the focus"
-    shift
-    xdotool key "$@"
-    wait_gone "$box" || fail "the box stays open after $*"
-}
 
 # Opens big.php, types at its end, waits for the recovery copy, saves with Ctrl+S and
 # expects the program to be killed part-way.

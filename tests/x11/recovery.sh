@@ -10,8 +10,7 @@ source "$(dirname "$0")/session.sh"
 export XDG_CACHE_HOME="$work/cache"
 cache="$XDG_CACHE_HOME/torvane"
 
-# The recovery copies in the cache folder (not their lock files).
-copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
+# The lock files of the recovery copies.
 lock_files() { find "$cache" -maxdepth 1 -name 'recovery-*.lock' 2>/dev/null | sort; }
 
 # The text a copy holds: what follows its "text N" line.
@@ -79,7 +78,6 @@ restart_and_answer() {
     main=$(wait_window '^Torvane') || fail "main window did not appear"
     wait_focus "$main" || fail "the main window does not take the focus after the box"
 }
-
 
 start_display
 

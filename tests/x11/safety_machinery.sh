@@ -22,20 +22,7 @@ export XDG_CACHE_HOME="$work/cache"
 cache="$XDG_CACHE_HOME/torvane"
 site="$work/site"
 
-copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
-journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
 kept_copies() { find "$site" -maxdepth 1 -name '.big.php~*' | sort; }
-
-# Waits for the box whose name matches $1 to take the focus, answers it with the keys
-# $2... and waits until it is gone.
-answer() {
-    local box
-    box=$(wait_window "$1") || fail "no box '$1'"
-    wait_focus "$box" || fail "the box '$1' does not take the focus"
-    shift
-    xdotool key "$@"
-    wait_gone "$box" || fail "the box stays open after $*"
-}
 
 # Waits for the main window with nothing asked; prints its id.
 main_window() {

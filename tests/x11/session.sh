@@ -302,3 +302,19 @@ wait_exit() {
     app_pid=
     [ "$status" -eq 0 ] || fail "exit status $status"
 }
+
+# Waits for the box whose name matches $1 to take the focus, answers it with the keys
+# $2... and waits until it is gone.
+answer() {
+    local box
+    box=$(wait_window "$1") || fail "no box '$1'"
+    wait_focus "$box" || fail "the box '$1' does not take the focus"
+    shift
+    xdotool key "$@"
+    wait_gone "$box" || fail "the box stays open after $*"
+}
+
+# The program's own files in the cache folder $cache (set by the script): the recovery
+# copies (not their lock files) and the journals of in-place saves.
+copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
+journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
