@@ -51,6 +51,14 @@ wait_killed() {
     [ "$status" -eq 137 ] || fail "$1 was not killed (status $status)"
 }
 
+# Starts the program with the fault library killing it at call $2 of kind $1 under the
+# document's folder, once $work/arm exists.
+start_killed_at() {
+    LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$site" TORVANE_FAULT_ARM="$work/arm" \
+        TORVANE_FAULT_KIND="$1" TORVANE_FAULT_AT="$2" TORVANE_FAULT_ACTION=KILL \
+        start_program "$program"
+}
+
 fresh() {
     rm -rf "$cache" "$site" "$work/home"
     mkdir -p "$cache" "$site" && chmod 700 "$cache"
@@ -119,18 +127,14 @@ terminate
 # A kill during Restore: asked once more, and Restore puts the old bytes back.
 fresh
 rm -f "$work/arm"
-LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$site" TORVANE_FAULT_ARM="$work/arm" \
-    TORVANE_FAULT_KIND=write TORVANE_FAULT_AT=2 TORVANE_FAULT_ACTION=KILL \
-    start_program "$program"
+start_killed_at write 2
 type_and_save
 wait_killed "the save"
 cmp -s "$work/old.php" "$site/big.php" && fail "the kill left the file whole"
 rm -f "$work/arm"
 # The restore writes the copy back a megabyte at a time: killed at its second write.
 touch "$work/arm"
-LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$site" TORVANE_FAULT_ARM="$work/arm" \
-    TORVANE_FAULT_KIND=write TORVANE_FAULT_AT=2 TORVANE_FAULT_ACTION=KILL \
-    start_program "$program"
+start_killed_at write 2
 answer '^Interrupted save$' Return
 wait_killed "the restore"
 [ "$(journals | wc -l)" -eq 1 ] || fail "journals after the killed restore: $(journals)"
@@ -148,9 +152,7 @@ terminate
 # The save syncs the kept copy, then the folder that holds it, then the file.
 fresh
 rm -f "$work/arm"
-LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$site" TORVANE_FAULT_ARM="$work/arm" \
-    TORVANE_FAULT_KIND=fsync TORVANE_FAULT_AT=3 TORVANE_FAULT_ACTION=KILL \
-    start_program "$program"
+start_killed_at fsync 3
 type_and_save
 wait_killed "the save"
 { head -c -1 "$work/old.php"; printf 'NEW\n'; } >"$work/new.php"
