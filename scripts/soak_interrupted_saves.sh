@@ -38,11 +38,14 @@ fail() {
     failures=$((failures + 1))
 }
 holds() { cmp -s "$1" "$doc"; }
-# Runs `$@` in the background and kills it with SIGKILL after a random part of $save_ms.
+# Runs `$@` (after $1, a time in ms) in the background and kills it with SIGKILL at a
+# random moment within a little more than that time.
 kill_at_random() {
+    local within=$1
+    shift
     "$@" >/dev/null 2>&1 &
     local pid=$!
-    local wait_ms=$((RANDOM % (save_ms + save_ms / 5 + 1)))
+    local wait_ms=$((RANDOM % (within + within / 5 + 1)))
     sleep "$(awk -v ms="$wait_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -65,23 +68,34 @@ next_start() {
 declare -A seen=()
 for round in $(seq "$saves"); do
     cp "$scratch/old" "$doc"
-    kill_at_random "$driver" save "$doc" "$scratch/new"
+    kill_at_random "$save_ms" "$driver" save "$doc" "$scratch/new"
     if holds "$scratch/old"; then state=old; elif holds "$scratch/new"; then state=new; else state=part; fi
     seen[$state]=$((${seen[$state]:-0} + 1))
     next_start "save $round"
 done
 echo "saves killed: $saves (file old ${seen[old]:-0}, new ${seen[new]:-0}, part-written ${seen[part]:-0})"
 
-seen=()
-for round in $(seq "$restores"); do
-    # A save killed part-way, then its Restore killed at a random moment.
-    for _ in $(seq 20); do
+# A save killed part-way, for a restore to put right.
+cut_short_save() {
+    for _ in $(seq 50); do
         cp "$scratch/old" "$doc"
-        kill_at_random "$driver" save "$doc" "$scratch/new"
-        holds "$scratch/old" || holds "$scratch/new" || break
+        kill_at_random "$save_ms" "$driver" save "$doc" "$scratch/new"
+        holds "$scratch/old" || holds "$scratch/new" || return 0
         "$driver" restore >/dev/null 2>&1 || true
     done
-    kill_at_random "$driver" restore
+    echo "no save was cut short in 50 tries" >&2
+    exit 1
+}
+cut_short_save
+start=$(date +%s%N)
+"$driver" restore >/dev/null
+restore_ms=$((($(date +%s%N) - start) / 1000000))
+echo "a whole restore of 100 MB takes $restore_ms ms here"
+
+seen=()
+for round in $(seq "$restores"); do
+    cut_short_save
+    kill_at_random "$restore_ms" "$driver" restore
     if holds "$scratch/old"; then state=restored; else state=part; fi
     seen[$state]=$((${seen[$state]:-0} + 1))
     next_start "restore $round"
