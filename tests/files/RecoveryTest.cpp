@@ -214,13 +214,15 @@ TEST(RecoveryCopy, DamagedOrUnlockedCopiesAreOfferedOrReportedNeverRemoved) {
             EXPECT_TRUE(found.copies.empty()) << c.label;
         }
         ASSERT_EQ(found.untrusted.size(), c.reported ? 1u : 0u) << c.label;
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(found.untrusted[0].path, copyPath) << c.label;
+        }
         EXPECT_TRUE(QFileInfo(QString::fromStdString(copyPath)).isSymLink() ||
                     QFileInfo::exists(QString::fromStdString(copyPath)))
             << c.label << ": removed";
-        if (!c.offered)
+        if (!c.offered) {
             EXPECT_EQ(listing(folder), before) << c.label;
+        }
     }
 
     // The lock file of a running program removed: its copy is not taken.
