@@ -78,4 +78,22 @@ TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
     EXPECT_EQ(dialog.pos(), opened);
 }
 
+// A move more than a second after the dialog moved off the area is the user's own: it
+// stays, also over the area.
+TEST(DialogPlacementTest, FindDialogLeavesTheUsersLaterMove) {
+    TFindDialog dialog;
+    dialog.Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint opened = dialog.pos();
+    const QRect area(dialog.frameGeometry().center(), QSize(60, 14));
+    dialog.keepClearOf(area);
+    QTest::qWait(50);
+    ASSERT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+
+    QTest::qWait(1100);
+    dialog.move(opened); // where the user put it
+    QTest::qWait(50);
+    EXPECT_EQ(dialog.pos(), opened);
+}
+
 } // namespace
