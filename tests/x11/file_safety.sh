@@ -53,10 +53,13 @@ xdotool key --clearmodifiers alt+s
 wait_file "$doc" "printf 'xone\\n'" || fail "Save anyway did not write: $(od -c "$doc" | head -3)"
 wait_name "$main" "Torvane" || fail "caption after Save anyway: $(window_name "$main")"
 
-rm "$doc" # gone: written anew, no question
+rm "$doc" # gone: asked first, then written anew
 xdotool type --delay 20 'y'
 wait_name "$main" "Torvane *" || fail "typing did not reach the editor"
 xdotool key --clearmodifiers ctrl+s
+box=$(wait_box "$main" '^Save$') || fail "no question before writing a file that was gone"
+wait_focus "$box" || fail "question did not get the keyboard"
+xdotool key --clearmodifiers alt+s
 wait_file "$doc" "printf 'xyone\\n'" || fail "a file that was gone was not written"
 
 # ---- Names are bytes: a Latin-1 name through a link, and a name the dialog cannot show
