@@ -1,5 +1,6 @@
 // Save over a file that another program changed since it was opened or saved here.
 
+#include "FileStamps.h"
 #include "SaveChecks.h"
 #include "WindowFixture.h"
 
@@ -36,18 +37,6 @@ void rewrite(const std::string& p, const std::string& bytes) {
 // Same size, in place: only the modification time tells (to the nanosecond).
 void overwriteSameSize(const std::string& p) {
     std::ofstream(p, std::ios::binary | std::ios::in | std::ios::out) << "ONE";
-}
-
-// Waits until the clock the kernel stamps files with has passed the file's status-change
-// time, so that a change made now is told from the state remembered.
-void afterTheFilesLastStamp(const std::string& p) {
-    struct stat st {};
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
-    timespec now{};
-    do {
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    } while (now.tv_sec < st.st_ctim.tv_sec ||
-             (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
 }
 
 // Same size, in place, then the old modification time put back (touch -d @SECONDS.NANOS):

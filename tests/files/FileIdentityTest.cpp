@@ -1,4 +1,5 @@
 #include "FileIdentity.h"
+#include "FileStamps.h"
 
 #include <QTemporaryDir>
 
@@ -34,18 +35,6 @@ void writeFile(const std::string& p, const std::string& bytes) {
 void setModified(const std::string& p, time_t seconds, long nanoseconds) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
     ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-}
-
-// Waits until the clock the kernel stamps files with has passed the file's status-change
-// time, so that a change made now is told from the state remembered.
-void afterTheFilesLastStamp(const std::string& p) {
-    struct stat st {};
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
-    timespec now{};
-    do {
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    } while (now.tv_sec < st.st_ctim.tv_sec ||
-             (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
 }
 
 struct Case {
