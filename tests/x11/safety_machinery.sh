@@ -32,24 +32,23 @@ main_window() {
     echo "$main"
 }
 
+# Waits (up to 60 s) for the program to end; fails unless its status is $1 (saying $2).
+wait_status() {
+    local status=0
+    wait_until 60 '! kill -0 "$app_pid" 2>/dev/null'
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" -eq "$1" ] || fail "$2 (status $status)"
+}
+
 # Ends the program with SIGTERM and checks it ended by it.
 terminate() {
     kill -TERM "$app_pid"
-    local status=0
-    for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-    wait "$app_pid" || status=$?
-    app_pid=
-    [ "$status" -eq 143 ] || fail "SIGTERM did not end the program (status $status)"
+    wait_status 143 "SIGTERM did not end the program"
 }
 
 # Waits for the program, which a fault kills, to end with SIGKILL.
-wait_killed() {
-    local status=0
-    for _ in $(seq 600); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    wait "$app_pid" || status=$?
-    app_pid=
-    [ "$status" -eq 137 ] || fail "$1 was not killed (status $status)"
-}
+wait_killed() { wait_status 137 "$1 was not killed"; }
 
 # Starts the program with the fault library killing it at call $2 of kind $1 under the
 # document's folder, once $work/arm exists.
