@@ -1,6 +1,6 @@
-#include "DialogPlacement.h"
+#include "app/DialogPlacement.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <algorithm>
 #include <cmath>

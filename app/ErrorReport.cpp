@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
+#include "app/ErrorReport.h"
 
-#include "ModalRun.h"
+#include "app/ModalRun.h"
 
 #include <QApplication>
 #include <QMainWindow>

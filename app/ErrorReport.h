@@ -2,7 +2,7 @@
 // The application's error report: the modal box that shows an error that escaped a
 // command, with OK to go on and Abort to end the program.
 
-#include "ErrorReporting.h"
+#include "files/ErrorReporting.h"
 
 #include <QString>
 

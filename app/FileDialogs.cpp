@@ -1,6 +1,6 @@
-#include "FileDialogs.h"
+#include "app/FileDialogs.h"
 
-#include "ModalRun.h"
+#include "app/ModalRun.h"
 
 #include <QDir>
 #include <QFile>

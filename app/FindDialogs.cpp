@@ -1,6 +1,6 @@
-#include "FindDialogs.h"
+#include "app/FindDialogs.h"
 
-#include "DialogPlacement.h"
+#include "app/DialogPlacement.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
-#include "JournalPrompt.h"
+#include "app/JournalPrompt.h"
 
-#include "Errors.h"
-#include "FileHelpers.h"
-#include "ModalRun.h"
+#include "app/ModalRun.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
 
 #include <QAbstractButton>
 #include <QFile>

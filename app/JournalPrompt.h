@@ -3,7 +3,7 @@
 // and no journal of the save can be kept in the cache folder: without one, a kill during
 // the save would leave the file cut short with nothing offered at the next start.
 
-#include "AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ModalRun.h"
+#include "app/ModalRun.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,7 +1,7 @@
-#include "OutOfMemoryReport.h"
+#include "app/OutOfMemoryReport.h"
 
-#include "ModalRun.h"
-#include "OutOfMemory.h"
+#include "app/ModalRun.h"
+#include "files/OutOfMemory.h"
 
 #include <QApplication>
 #include <QFile>

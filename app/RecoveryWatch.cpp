@@ -1,6 +1,6 @@
-#include "RecoveryWatch.h"
+#include "app/RecoveryWatch.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <algorithm>
 #include <cstdio>

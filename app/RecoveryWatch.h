@@ -12,7 +12,7 @@
 // writeNow() writes at once, on the calling (GUI) thread, straight from the editor's
 // buffer.
 
-#include "RecoveryCopy.h"
+#include "files/RecoveryCopy.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "SaveChecks.h"
+#include "app/SaveChecks.h"
 
-#include "ModalRun.h"
+#include "app/ModalRun.h"
 
 #include <QAbstractButton>
 #include <QFile>

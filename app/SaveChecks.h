@@ -1,7 +1,7 @@
 #pragma once
 // What Save asks before it writes over the document's file.
 
-#include "FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <QString>
 

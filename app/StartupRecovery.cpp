@@ -1,9 +1,9 @@
-#include "StartupRecovery.h"
+#include "app/StartupRecovery.h"
 
-#include "ErrorReporting.h"
-#include "FileHelpers.h"
-#include "InterruptedSave.h"
-#include "ModalRun.h"
+#include "app/ModalRun.h"
+#include "files/ErrorReporting.h"
+#include "files/FileHelpers.h"
+#include "files/InterruptedSave.h"
 
 #include <QFile>
 #include <QLocale>

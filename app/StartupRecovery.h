@@ -16,8 +16,8 @@
 // - entries of the program's own that it cannot trust or use (planted, damaged, of
 //   another user): left as they are, and named once, with the reason.
 
-#include "CacheFiles.h"
-#include "RecoveryCopy.h"
+#include "files/CacheFiles.h"
+#include "files/RecoveryCopy.h"
 
 #include <optional>
 #include <vector>

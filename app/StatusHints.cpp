@@ -1,4 +1,4 @@
-#include "StatusHints.h"
+#include "app/StatusHints.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "TApplication.h"
+#include "app/TApplication.h"
 
-#include "ErrorReport.h"
-#include "OutOfMemory.h"
-#include "OutOfMemoryReport.h"
-#include "TSynEdit.h"
+#include "app/ErrorReport.h"
+#include "app/OutOfMemoryReport.h"
+#include "editor/TSynEdit.h"
+#include "files/OutOfMemory.h"
 
 #include <QIcon>
 

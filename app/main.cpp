@@ -1,12 +1,12 @@
 // Torvane: a small editor for PHP source files.
 
-#include "EndSignals.h"
-#include "OutOfMemory.h"
-#include "RecoveryWatch.h"
-#include "CommandLine.h"
-#include "ErrorReporting.h"
-#include "TApplication.h"
-#include "mainUnit.h"
+#include "app/CommandLine.h"
+#include "app/EndSignals.h"
+#include "app/RecoveryWatch.h"
+#include "app/TApplication.h"
+#include "app/mainUnit.h"
+#include "files/ErrorReporting.h"
+#include "files/OutOfMemory.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "CommentToggle.h"
+#include "editing/CommentToggle.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <string_view>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "FindReplace.h"
+#include "editing/FindReplace.h"
 
-#include "Gutter.h"
-#include "SynCustomHighlighter.h"
-#include "TSynEdit.h"
+#include "editor/Gutter.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynCustomHighlighter.h"
 
 #include <algorithm>
 #include <vector>

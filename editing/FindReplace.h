@@ -12,7 +12,7 @@
 // none, and takes the nearest occurrence that ends at or before that point; right after a
 // search found nothing (searchOffset 0, no match) it starts at the end of the text.
 
-#include "TextSearch.h"
+#include "editing/TextSearch.h"
 
 #include <string>
 

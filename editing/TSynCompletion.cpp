@@ -1,8 +1,8 @@
-#include "TSynCompletion.h"
+#include "editing/TSynCompletion.h"
 
-#include "Keystrokes.h"
-#include "TSynEdit.h"
-#include "WordCompletion.h"
+#include "editing/WordCompletion.h"
+#include "editor/Keystrokes.h"
+#include "editor/TSynEdit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -14,7 +14,7 @@
 // character closes. A click selects a row, a double click accepts; losing the focus
 // closes the pop-up without a change.
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <QObject>
 #include <QPointer>

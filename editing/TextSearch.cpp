@@ -1,4 +1,4 @@
-#include "TextSearch.h"
+#include "editing/TextSearch.h"
 
 #include <QChar>
 

@@ -1,6 +1,6 @@
-#include "Themes.h"
+#include "editing/Themes.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 namespace themes {
 

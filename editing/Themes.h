@@ -5,7 +5,7 @@
 // frame, the gutter, the right edge, bracket pairs and the selection keep their colours.
 // The editor repaints at once. No theme name is kept anywhere; the colours themselves are.
 
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <array>
 

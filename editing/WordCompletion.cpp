@@ -1,4 +1,4 @@
-#include "WordCompletion.h"
+#include "editing/WordCompletion.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "BracketMatcher.h"
+#include "editor/BracketMatcher.h"
 
-#include "EditorControl.h"
+#include "editor/EditorControl.h"
 
 #include <algorithm>
 #include <string_view>

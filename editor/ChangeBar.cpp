@@ -1,7 +1,7 @@
-#include "ChangeBar.h"
+#include "editor/ChangeBar.h"
 
-#include "EditorControl.h"
-#include "Gutter.h"
+#include "editor/EditorControl.h"
+#include "editor/Gutter.h"
 
 using Base = QsciScintillaBase;
 

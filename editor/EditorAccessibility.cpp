@@ -1,4 +1,4 @@
-#include "EditorAccessibility.h"
+#include "editor/EditorAccessibility.h"
 
 #include <Qsci/qsciscintilla.h>
 

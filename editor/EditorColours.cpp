@@ -1,9 +1,9 @@
-#include "EditorColours.h"
+#include "editor/EditorColours.h"
 
-#include "EditorControl.h"
-#include "Gutter.h"
-#include "Indicators.h"
-#include "SynHighlighterPHP.h"
+#include "editor/EditorControl.h"
+#include "editor/Gutter.h"
+#include "editor/Indicators.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 #include <QPalette>

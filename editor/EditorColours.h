@@ -11,7 +11,7 @@
 // functions here apply everything else around them and may run at any time, as often as
 // wanted, with the same result.
 
-#include "SynHighlighterTypes.h"
+#include "highlighter/SynHighlighterTypes.h"
 
 #include <array>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "EditorCommands.h"
+#include "editor/EditorCommands.h"
 
-#include "BracketMatcher.h"
-#include "SmartEditing.h"
-#include "TSynEdit.h"
-#include "WordBreaker.h"
+#include "editor/BracketMatcher.h"
+#include "editor/SmartEditing.h"
+#include "editor/TSynEdit.h"
+#include "editor/WordBreaker.h"
 
 #include <algorithm>
 #include <array>
@@ -289,7 +289,7 @@ constexpr int A = kAltValue;
     }
 #define COMMAND(name, run, ...) CommandRow{name, #name, run, {__VA_ARGS__}},
 constexpr CommandRow kRows[] = {
-#include "EditorCommandTable.def"
+#include "editor/EditorCommandTable.def"
 };
 #undef COMMAND
 #undef KEY

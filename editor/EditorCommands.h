@@ -5,8 +5,8 @@
 // current selection mode (normal, column or line); ColSel... moves always extend a
 // column block. The fold commands do nothing: the highlighter defines no fold regions.
 
-#include "Indicators.h"
-#include "Keystrokes.h"
+#include "editor/Indicators.h"
+#include "editor/Keystrokes.h"
 
 class TSynEdit;
 

@@ -1,10 +1,10 @@
-#include "EditorConfig.h"
+#include "editor/EditorConfig.h"
 
-#include "EditorColours.h"
-#include "EditorCommands.h"
-#include "Gutter.h"
-#include "HighlighterBridge.h"
-#include "TSynEdit.h"
+#include "editor/EditorColours.h"
+#include "editor/EditorCommands.h"
+#include "editor/Gutter.h"
+#include "editor/HighlighterBridge.h"
+#include "editor/TSynEdit.h"
 
 #include <QFont>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "EditorControl.h"
+#include "editor/EditorControl.h"
 
 long EditorControl::bufferLength() const {
     return SendScintilla(QsciScintillaBase::SCI_GETLENGTH);

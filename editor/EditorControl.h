@@ -7,7 +7,7 @@
 // events held back. TSynEdit is its one implementation; the parts never include TSynEdit.h,
 // so each can be read and tested without the whole adapter.
 
-#include "OutOfMemory.h"
+#include "files/OutOfMemory.h"
 
 #include <Qsci/qsciscintilla.h>
 

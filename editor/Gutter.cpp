@@ -1,6 +1,6 @@
-#include "Gutter.h"
+#include "editor/Gutter.h"
 
-#include "EditorControl.h"
+#include "editor/EditorControl.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,10 +1,10 @@
-#include "HighlighterBridge.h"
+#include "editor/HighlighterBridge.h"
 
-#include "EditorColours.h"
-#include "EditorControl.h"
-#include "Indicators.h"
-#include "SynCustomHighlighter.h"
-#include "SynHighlighterAttributes.h"
+#include "editor/EditorColours.h"
+#include "editor/EditorControl.h"
+#include "editor/Indicators.h"
+#include "highlighter/SynCustomHighlighter.h"
+#include "highlighter/SynHighlighterAttributes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,7 +15,7 @@
 // 11). The line end is styled as the kind of the line's last,
 // empty token.
 
-#include "Indicators.h"
+#include "editor/Indicators.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "Keystrokes.h"
+#include "editor/Keystrokes.h"
 
 #include <QKeyEvent>
 

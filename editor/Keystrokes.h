@@ -13,7 +13,7 @@ class QKeyEvent;
 
 enum class TSynEditorCommand : std::uint8_t {
 #define COMMAND(name, ...) name,
-#include "EditorCommandTable.def"
+#include "editor/EditorCommandTable.def"
 #undef COMMAND
     Count // number of commands, not a command
 };

@@ -1,6 +1,6 @@
-#include "LineWidths.h"
+#include "editor/LineWidths.h"
 
-#include "EditorControl.h"
+#include "editor/EditorControl.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SelectionData.h"
+#include "editor/SelectionData.h"
 
 #include <Qsci/qsciscintillabase.h>
 

@@ -1,6 +1,6 @@
-#include "SmartEditing.h"
+#include "editor/SmartEditing.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "SynEditLines.h"
+#include "editor/SynEditLines.h"
 
-#include "AtomicFile.h"
-#include "ChangeBar.h"
-#include "EditorControl.h"
-#include "Errors.h"
-#include "FileHelpers.h"
-#include "LineReader.h"
-#include "RecoveryCopy.h"
-#include "TrailingBlanks.h"
+#include "editor/ChangeBar.h"
+#include "editor/EditorControl.h"
+#include "editor/TrailingBlanks.h"
+#include "files/AtomicFile.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
+#include "files/LineReader.h"
+#include "files/RecoveryCopy.h"
 
 #include <algorithm>
 #include <optional>

@@ -6,8 +6,8 @@
 // is a single line end, or after editing); the list keeps that difference so that
 // saving gives back exactly the bytes that were loaded, line ends aside.
 
-#include "AtomicFile.h"
-#include "FileIdentity.h"
+#include "files/AtomicFile.h"
+#include "files/FileIdentity.h"
 
 #include <optional>
 #include <string>

@@ -1,13 +1,13 @@
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
-#include "BracketMatcher.h"
-#include "EditorAccessibility.h"
-#include "EditorColours.h"
-#include "Gutter.h"
-#include "HighlighterBridge.h"
-#include "Indicators.h"
-#include "SelectionData.h"
-#include "SynCustomHighlighter.h"
+#include "editor/BracketMatcher.h"
+#include "editor/EditorAccessibility.h"
+#include "editor/EditorColours.h"
+#include "editor/Gutter.h"
+#include "editor/HighlighterBridge.h"
+#include "editor/Indicators.h"
+#include "editor/SelectionData.h"
+#include "highlighter/SynCustomHighlighter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,13 +7,13 @@
 // Positions: a TPoint is (column, line), both from 1, columns in bytes of the line.
 // SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
 
-#include "ChangeBar.h"
-#include "EditorControl.h"
-#include "Keystrokes.h"
-#include "LineWidths.h"
-#include "OutOfMemory.h"
-#include "SynEditLines.h"
-#include "TrailingBlanks.h"
+#include "editor/ChangeBar.h"
+#include "editor/EditorControl.h"
+#include "editor/Keystrokes.h"
+#include "editor/LineWidths.h"
+#include "editor/SynEditLines.h"
+#include "editor/TrailingBlanks.h"
+#include "files/OutOfMemory.h"
 
 #include <Qsci/qsciscintilla.h>
 

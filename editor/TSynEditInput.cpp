@@ -3,12 +3,12 @@
 // line, the caret's bracket pair shown. Also the editor's small modes (insert or
 // overwrite, selection mode) and its bookmarks.
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
-#include "BracketMatcher.h"
-#include "ErrorReporting.h"
-#include "HighlighterBridge.h"
-#include "SelectionData.h"
+#include "editor/BracketMatcher.h"
+#include "editor/HighlighterBridge.h"
+#include "editor/SelectionData.h"
+#include "files/ErrorReporting.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "TrailingBlanks.h"
+#include "editor/TrailingBlanks.h"
 
-#include "EditorControl.h"
+#include "editor/EditorControl.h"
 
 #include <algorithm>
 

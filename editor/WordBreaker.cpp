@@ -1,6 +1,6 @@
-#include "WordBreaker.h"
+#include "editor/WordBreaker.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 namespace words {
 namespace {

@@ -1,9 +1,9 @@
-#include "AtomicFile.h"
+#include "files/AtomicFile.h"
 
-#include "Errors.h"
-#include "FileAttributes.h"
-#include "FileHelpers.h"
-#include "SaveJournal.h"
+#include "files/Errors.h"
+#include "files/FileAttributes.h"
+#include "files/FileHelpers.h"
+#include "files/SaveJournal.h"
 
 #include <cerrno>
 #include <climits>

@@ -16,7 +16,7 @@
 // and created when missing. Temporary names keep within the file system's name limit, and
 // SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
 
-#include "SaveSignals.h"
+#include "files/SaveSignals.h"
 
 #include <cstddef>
 #include <cstdint>

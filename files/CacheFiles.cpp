@@ -1,7 +1,7 @@
-#include "CacheFiles.h"
+#include "files/CacheFiles.h"
 
-#include "Errors.h"
-#include "FileHelpers.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "DocumentSize.h"
+#include "files/DocumentSize.h"
 
-#include "Errors.h"
+#include "files/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

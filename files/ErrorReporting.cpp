@@ -1,6 +1,6 @@
-#include "ErrorReporting.h"
+#include "files/ErrorReporting.h"
 
-#include "OutOfMemory.h"
+#include "files/OutOfMemory.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "FileAttributes.h"
+#include "files/FileAttributes.h"
 
 #include <cerrno>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FileHelpers.h"
+#include "files/FileHelpers.h"
 
 #include <algorithm>
 #include <cerrno>

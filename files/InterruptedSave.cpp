@@ -1,10 +1,10 @@
-#include "InterruptedSave.h"
+#include "files/InterruptedSave.h"
 
-#include "AtomicFile.h"
-#include "CacheFiles.h"
-#include "Errors.h"
-#include "FileHelpers.h"
-#include "SaveJournal.h"
+#include "files/AtomicFile.h"
+#include "files/CacheFiles.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
+#include "files/SaveJournal.h"
 
 #include <algorithm>
 #include <cerrno>

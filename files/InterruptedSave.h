@@ -11,7 +11,7 @@
 // and only once the file holds a whole content again. Whatever fails these checks is left
 // where it is and reported (`Untrusted`), never acted on.
 
-#include "CacheFiles.h"
+#include "files/CacheFiles.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "LineReader.h"
+#include "files/LineReader.h"
 
-#include "DocumentSize.h"
-#include "Errors.h"
+#include "files/DocumentSize.h"
+#include "files/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,8 +5,8 @@
 // lines joined by LF; whether the file had any line at all is reported separately.
 // Only one piece is held in memory at a time.
 
-#include "DocumentSize.h"
-#include "FileIdentity.h"
+#include "files/DocumentSize.h"
+#include "files/FileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "OutOfMemory.h"
+#include "files/OutOfMemory.h"
 
 #include <atomic>
 #include <cstdio>

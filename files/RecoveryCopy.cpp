@@ -1,8 +1,8 @@
-#include "RecoveryCopy.h"
+#include "files/RecoveryCopy.h"
 
-#include "CacheFiles.h"
-#include "Errors.h"
-#include "FileHelpers.h"
+#include "files/CacheFiles.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -14,7 +14,7 @@
 // has lines, "0" for none at all) and "text" (the document's bytes, lines joined by LF,
 // no LF after the last), and nothing after the text.
 
-#include "CacheFiles.h"
+#include "files/CacheFiles.h"
 
 #include <atomic>
 #include <cstdint>

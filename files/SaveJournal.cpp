@@ -1,8 +1,8 @@
-#include "SaveJournal.h"
+#include "files/SaveJournal.h"
 
-#include "CacheFiles.h"
-#include "Errors.h"
-#include "FileHelpers.h"
+#include "files/CacheFiles.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
 
 #include <cerrno>
 #include <unistd.h>

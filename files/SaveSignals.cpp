@@ -1,4 +1,4 @@
-#include "SaveSignals.h"
+#include "files/SaveSignals.h"
 
 #include <atomic>
 #include <cerrno>

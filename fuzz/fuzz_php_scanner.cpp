@@ -4,7 +4,7 @@
 // its line breaks. Every line sits in an exactly sized buffer followed by its zero byte. Any
 // broken invariant aborts.
 #include "PhpTokenDump.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <cstdint>
 #include <cstdio>

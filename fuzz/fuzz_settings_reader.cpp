@@ -4,9 +4,9 @@
 // written in the file's layout. Checked: every value stays within its type, the written file
 // parses again, reads back the same values and needs no further change, and its size stays
 // in proportion to the input (no entity is ever expanded). Any broken invariant aborts.
-#include "SettingsDocument.h"
-#include "StoredProperties.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
+#include "settings/SettingsDocument.h"
+#include "settings/StoredProperties.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "SynCustomHighlighter.h"
+#include "highlighter/SynCustomHighlighter.h"
 
 #include <algorithm>
 

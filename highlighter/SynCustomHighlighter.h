@@ -10,7 +10,7 @@
 // may be empty.
 #pragma once
 
-#include "SynHighlighterAttributes.h"
+#include "highlighter/SynHighlighterAttributes.h"
 
 #include <bitset>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "SynHighlighterAttributes.h"
+#include "highlighter/SynHighlighterAttributes.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // One display attribute of a highlighter: colours, frame and font style of a token kind.
 #pragma once
 
-#include "SynHighlighterTypes.h"
+#include "highlighter/SynHighlighterTypes.h"
 
 #include <functional>
 #include <string>

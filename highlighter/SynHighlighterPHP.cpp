@@ -1,6 +1,6 @@
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
-#include "PhpKeywords.h"
+#include "highlighter/PhpKeywords.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // Text is bytes: offsets and lengths are in bytes; nothing is allocated per token.
 #pragma once
 
-#include "SynCustomHighlighter.h"
+#include "highlighter/SynCustomHighlighter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Keyword lookup of TSynPHPSyn: the word hash, the bucket handlers and their table.
-#include "PhpKeywords.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/PhpKeywords.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // sets tokenKind and leaves scanPos at the token's end. The line is followed by a zero byte and
 // every loop stops at it: a byte after the current one is read only while the current one is not
 // zero, so no read goes past the terminating zero.
-#include "PhpKeywords.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/PhpKeywords.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <string_view>
 

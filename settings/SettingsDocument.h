@@ -11,8 +11,8 @@
 //
 // Plain C++ over pugixml, no Qt, no files.
 
-#include "Errors.h"
-#include "StoredProperties.h"
+#include "files/Errors.h"
+#include "settings/StoredProperties.h"
 
 #include <string>
 #include <string_view>

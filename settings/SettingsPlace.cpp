@@ -1,6 +1,6 @@
-#include "SettingsPlace.h"
+#include "settings/SettingsPlace.h"
 
-#include "FileHelpers.h"
+#include "files/FileHelpers.h"
 
 #include <climits>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "StoredProperties.h"
+#include "settings/StoredProperties.h"
 
-#include "SynHighlighterAttributes.h"
+#include "highlighter/SynHighlighterAttributes.h"
 
 #include <charconv>
 

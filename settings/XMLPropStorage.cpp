@@ -1,8 +1,8 @@
-#include "XMLPropStorage.h"
+#include "settings/XMLPropStorage.h"
 
-#include "AtomicFile.h"
-#include "FileHelpers.h"
-#include "SettingsPlace.h"
+#include "files/AtomicFile.h"
+#include "files/FileHelpers.h"
+#include "settings/SettingsPlace.h"
 
 #include <pugixml.hpp>
 

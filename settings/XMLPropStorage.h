@@ -6,7 +6,7 @@
 // it is on disk, keeping everything else it holds, and replaces the file atomically only
 // when an attribute was added or changed.
 
-#include "SettingsDocument.h"
+#include "settings/SettingsDocument.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // Shared by the phptokens tool, the tests, the fuzz target and the benchmark.
 #pragma once
 
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <cstdint>
 #include <string>

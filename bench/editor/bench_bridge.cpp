@@ -9,9 +9,9 @@
 // The last two style a document that is already styled (/0) and a freshly loaded one (/1).
 //
 // At the end the two speed-ups over QsciLexerHTML are printed.
-#include "HighlighterBridge.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editor/HighlighterBridge.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 #include <Qsci/qscilexerhtml.h>

@@ -18,10 +18,10 @@
 //
 // The copies go to a temporary folder.
 
-#include "EditorConfig.h"
-#include "RecoveryWatch.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "app/RecoveryWatch.h"
+#include "editor/EditorConfig.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -7,9 +7,9 @@
 // Argument <case>: 1 case-sensitive, 0 not (the dialog's default).
 // Counters: `matches`; on BM_ReplaceAll `x_sed`, its time over sed's for the same input.
 
-#include "FindReplace.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editing/FindReplace.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 

@@ -20,10 +20,10 @@
 //                              (baseline: the size before; linear work gives x_baseline
 //                              about 10)
 
-#include "CommentToggle.h"
-#include "EditorConfig.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editing/CommentToggle.h"
+#include "editor/EditorConfig.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

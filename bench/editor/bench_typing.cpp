@@ -29,9 +29,9 @@
 //   TORVANE_PROBE_PHASES=N       SCI_SETPHASESDRAW N
 //   TORVANE_PROBE_NOHL=1         no highlighter: every byte in one style
 
-#include "EditorConfig.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editor/EditorConfig.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

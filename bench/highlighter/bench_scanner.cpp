@@ -7,7 +7,7 @@
 //   BM_ByteBaseline  one state carried through every byte by a table lookup: the cost floor of
 //                    any scanner that looks at each byte once
 #include "PhpTokenDump.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include "CorpusFolder.h"
 

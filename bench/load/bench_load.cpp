@@ -2,7 +2,7 @@
 // Counters: `x_plain_read` is the load time over the plain read time; `peak_x_file` is
 // the peak memory the load added, over the file size.
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <QApplication>
 

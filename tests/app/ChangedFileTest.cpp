@@ -1,8 +1,8 @@
 // Save over a file that another program changed since it was opened or saved here.
 
 #include "FileStamps.h"
-#include "SaveChecks.h"
 #include "WindowFixture.h"
+#include "app/SaveChecks.h"
 
 #include <QMessageBox>
 #include <QPushButton>

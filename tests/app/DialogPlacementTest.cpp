@@ -1,7 +1,7 @@
 // Where a dialog goes to leave an area of the screen uncovered.
 
-#include "DialogPlacement.h"
-#include "FindDialogs.h"
+#include "app/DialogPlacement.h"
+#include "app/FindDialogs.h"
 
 #include <QTest>
 

@@ -3,9 +3,9 @@
 // copy) on the event loop, then ends the program by itself; a signal the program was
 // started to ignore changes nothing.
 
-#include "EndSignals.h"
+#include "app/EndSignals.h"
 
-#include "AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

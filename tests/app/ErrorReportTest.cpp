@@ -1,6 +1,6 @@
 // The error report: its text, its buttons, and errors escaping any event handler.
 
-#include "ErrorReport.h"
+#include "app/ErrorReport.h"
 #include "WindowFixture.h"
 
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 // New, Open, Save, Save As and Exit with their dialogs answered as a user would.
 
-#include "Errors.h"
-#include "FileDialogs.h"
 #include "WindowFixture.h"
+#include "app/FileDialogs.h"
+#include "files/Errors.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Each way a file command can fail, made real in a way that holds for root too, and the
 // state each leaves behind.
 
-#include "ErrorReport.h"
 #include "WindowFixture.h"
+#include "app/ErrorReport.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 // File names are bytes: a name that is not UTF-8 is never read or written under another
 // name.
 
-#include "FileDialogs.h"
 #include "WindowFixture.h"
+#include "app/FileDialogs.h"
 
 #include <QMessageBox>
 

@@ -1,8 +1,8 @@
 // Find and Replace through the real dialogs and window: which text each press selects or
 // changes, and the messages it shows.
 
-#include "FindDialogs.h"
 #include "WindowFixture.h"
+#include "app/FindDialogs.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

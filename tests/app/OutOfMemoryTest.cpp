@@ -1,11 +1,11 @@
 // The editor control running out of memory: the user is told in plain words, the hook
 // for a recovery copy runs, and the program ends instead of editing a damaged buffer.
 
-#include "OutOfMemory.h"
-#include "OutOfMemoryReport.h"
-#include "RecoveryCopy.h"
-#include "RecoveryWatch.h"
+#include "files/OutOfMemory.h"
 #include "WindowFixture.h"
+#include "app/OutOfMemoryReport.h"
+#include "app/RecoveryWatch.h"
+#include "files/RecoveryCopy.h"
 
 #include <QClipboard>
 #include <QDir>

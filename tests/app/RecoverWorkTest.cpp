@@ -1,13 +1,13 @@
 // What the window offers at start from runs that ended badly: the boxes' words, and the
 // recovered document opened as it was (bytes, file name, unsaved) or the copy discarded.
 
-#include "AtomicFile.h"
-#include "FileHelpers.h"
-#include "InterruptedSave.h"
-#include "JournalPrompt.h"
-#include "RecoveryCopy.h"
-#include "RecoveryWatch.h"
 #include "WindowFixture.h"
+#include "app/JournalPrompt.h"
+#include "app/RecoveryWatch.h"
+#include "files/AtomicFile.h"
+#include "files/FileHelpers.h"
+#include "files/InterruptedSave.h"
+#include "files/RecoveryCopy.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The two colour themes of the View menu on the real window: each sets the editor's
 // background and seven text colours, in order, and changes nothing else.
 
-#include "Themes.h"
-#include "SynHighlighterPHP.h"
+#include "editing/Themes.h"
 #include "WindowFixture.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <sstream>
 

@@ -3,8 +3,8 @@
 // into it.
 
 #include "ModalDriver.h"
-#include "TSynEdit.h"
-#include "mainUnit.h"
+#include "app/mainUnit.h"
+#include "editor/TSynEdit.h"
 
 #include <QAction>
 #include <QTemporaryDir>

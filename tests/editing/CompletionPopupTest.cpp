@@ -1,8 +1,8 @@
 // Word completion in the real window: Ctrl+Space and the pop-up's keys arrive as key
 // events through the window, as the window system delivers them.
 
-#include "TSynCompletion.h"
 #include "WindowFixture.h"
+#include "editing/TSynCompletion.h"
 
 #include <QListWidget>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The matching rules of Find and Replace on plain bytes.
 
-#include "TextSearch.h"
+#include "editing/TextSearch.h"
 
 #include <gtest/gtest.h>
 

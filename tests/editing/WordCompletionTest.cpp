@@ -1,7 +1,7 @@
 // The completion rules without a pop-up: vocabulary, filter, the word before the caret,
 // the replaced range and moving through the list.
 
-#include "WordCompletion.h"
+#include "editing/WordCompletion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The editor's colours from their one home: applied again at any time with the same
 // result, the highlighter's form colours, and indicators that no two users share.
 
-#include "EditorColours.h"
-#include "EditorCommands.h"
 #include "EditorFixture.h"
-#include "Gutter.h"
-#include "Indicators.h"
-#include "SynHighlighterPHP.h"
+#include "editor/EditorColours.h"
+#include "editor/EditorCommands.h"
+#include "editor/Gutter.h"
+#include "editor/Indicators.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 #include <QPalette>

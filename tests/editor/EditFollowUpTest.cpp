@@ -2,8 +2,8 @@
 // up to date without the control's own insertion and deletion notices; the accessible
 // object a screen reader gets.
 
-#include "EditorCommands.h"
-#include "TSynEdit.h"
+#include "editor/EditorCommands.h"
+#include "editor/TSynEdit.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -1,9 +1,9 @@
 // Editing behaviour that follows from the editor's settings: smart Tab, auto-indent,
 // trailing blanks held apart, the caret clamp, undo groups, bracket pairs.
 
-#include "BracketMatcher.h"
 #include "EditorFixture.h"
-#include "SynHighlighterPHP.h"
+#include "editor/BracketMatcher.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <sstream>
 

@@ -3,8 +3,8 @@
 // the caret and "^" at the anchor of a selection; a leading "#" marks a column block,
 // "~" a column of virtual space before the caret.
 
-#include "EditorConfig.h"
-#include "TSynEdit.h"
+#include "editor/EditorConfig.h"
+#include "editor/TSynEdit.h"
 
 #include <QTemporaryDir>
 #include <QTest>

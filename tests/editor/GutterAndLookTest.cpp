@@ -1,8 +1,8 @@
 // The look the window gives its editor, and the gutter with its change bar.
 
-#include "ChangeBar.h"
 #include "EditorFixture.h"
-#include "Gutter.h"
+#include "editor/ChangeBar.h"
+#include "editor/Gutter.h"
 
 #include <QFontInfo>
 #include <QScrollBar>

@@ -1,10 +1,10 @@
 // The PHP highlighter driving the real editor widget through the bridge: style bytes per
 // token kind, line state carried between lines, lazy restyling, attribute looks.
 
-#include "HighlighterBridge.h"
-#include "EditorColours.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editor/HighlighterBridge.h"
+#include "editor/EditorColours.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Every key binding: its stored shortcut value, the key press it stands for, and that
 // this key press reaches the command (shown by one effect of the command).
 
-#include "Keystrokes.h"
-#include "EditorCommands.h"
+#include "editor/Keystrokes.h"
 #include "EditorFixture.h"
+#include "editor/EditorCommands.h"
 
 #include <QApplication>
 #include <QClipboard>

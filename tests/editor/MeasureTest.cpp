@@ -5,10 +5,10 @@
 // leave to Qt: other characters, and fonts that are not fixed-pitch. Columns counted
 // without the control's walk along the line are the control's own.
 
-#include "EditorConfig.h"
 #include "EditorFixture.h"
-#include "LineWidths.h"
-#include "SynHighlighterPHP.h"
+#include "editor/EditorConfig.h"
+#include "editor/LineWidths.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QFont>
 #include <QTextLayout>

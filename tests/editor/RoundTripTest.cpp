@@ -1,6 +1,6 @@
 // Files opened and saved again come back byte for byte, line ends written as LF.
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // it follows edits made after the selection, and the data the editor gives the control
 // for the X11 primary selection.
 
-#include "SelectionData.h"
-#include "TSynEdit.h"
+#include "editor/SelectionData.h"
+#include "editor/TSynEdit.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // The editor's operations on the real widget.
 
-#include "ErrorReporting.h"
-#include "Errors.h"
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
+#include "files/ErrorReporting.h"
+#include "files/Errors.h"
 
 #include <QApplication>
 #include <QClipboard>

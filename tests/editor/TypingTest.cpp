@@ -1,9 +1,9 @@
 // What typing and inserting do where the caret stands: past a line's end, over a column
 // block, in overwrite mode; which chords type nothing; where words break.
 
-#include "BracketMatcher.h"
 #include "EditorFixture.h"
-#include "SynHighlighterPHP.h"
+#include "editor/BracketMatcher.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 #include <QClipboard>

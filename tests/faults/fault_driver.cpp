@@ -15,12 +15,12 @@
 // recovery copy was found; 4 the copy found holds neither known text whole, or there are
 // several, or entries were left alone as untrusted; 1 wrong use.
 
-#include "AtomicFile.h"
-#include "Errors.h"
-#include "FileHelpers.h"
-#include "InterruptedSave.h"
-#include "RecoveryCopy.h"
-#include "XMLPropStorage.h"
+#include "files/AtomicFile.h"
+#include "files/Errors.h"
+#include "files/FileHelpers.h"
+#include "files/InterruptedSave.h"
+#include "files/RecoveryCopy.h"
+#include "settings/XMLPropStorage.h"
 
 #include <cerrno>
 #include <cstdint>

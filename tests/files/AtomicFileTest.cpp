@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "ChildProcess.h"
-#include "Errors.h"
-#include "SaveSignals.h"
+#include "files/Errors.h"
+#include "files/SaveSignals.h"
 
 #include <QDir>
 #include <QFileInfo>

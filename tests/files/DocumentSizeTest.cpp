@@ -1,4 +1,4 @@
-#include "DocumentSize.h"
+#include "files/DocumentSize.h"
 
 #include <QTemporaryFile>
 

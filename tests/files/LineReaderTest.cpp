@@ -1,6 +1,6 @@
-#include "LineReader.h"
+#include "files/LineReader.h"
 #include "ChildProcess.h"
-#include "Errors.h"
+#include "files/Errors.h"
 
 #include <QTemporaryDir>
 

@@ -1,14 +1,14 @@
 // Recovery copies and the journal of in-place saves: what a program that is gone left in
 // the cache folder is found, whole, by the next one; what a running one keeps is not.
 
-#include "AtomicFile.h"
-#include "CacheFiles.h"
 #include "ChildProcess.h"
-#include "FileHelpers.h"
-#include "InterruptedSave.h"
-#include "RecoveryCopy.h"
-#include "SaveJournal.h"
-#include "SaveSignals.h"
+#include "files/AtomicFile.h"
+#include "files/CacheFiles.h"
+#include "files/FileHelpers.h"
+#include "files/InterruptedSave.h"
+#include "files/RecoveryCopy.h"
+#include "files/SaveJournal.h"
+#include "files/SaveSignals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Keyword recognition: every keyword in any letter case, and the words that share a bucket's
 // hash without being keywords.
-#include "PhpKeywords.h"
 #include "ScanTestSupport.h"
+#include "highlighter/PhpKeywords.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PhpTokenDump.h"
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <cstdint>
 #include <string>

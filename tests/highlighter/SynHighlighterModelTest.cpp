@@ -1,6 +1,6 @@
 // The highlighter model: attributes, their defaults and change reports, the registry, and what
 // the editor relies on from each operation of TSynPHPSyn.
-#include "SynHighlighterPHP.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <gtest/gtest.h>
 

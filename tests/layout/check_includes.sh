@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the program's layout (DEVELOPERS.md): no unit includes a header from a folder
-# above its own, files/ and highlighter/ include nothing of Qt, and no units include each
-# other round a circle. A unit is a header and the sources named after it (TSynEdit.h,
+# Checks the program's layout (DEVELOPERS.md): every program header is included by its
+# path from the root ("files/AtomicFile.h"), no unit includes a header from a folder above
+# its own, files/ and highlighter/ include nothing of Qt, and no units include each other
+# round a circle. A unit is a header and the sources named after it (TSynEdit.h,
 # TSynEdit.cpp and TSynEditInput.cpp are one).
 # Usage: check_includes.sh [ROOT]   (the project's root; by default the one holding this)
 set -euo pipefail
@@ -41,16 +42,28 @@ for folder in "${!below[@]}"; do
         [ -e "$file" ] || continue
         from=$(unit_of "$file")
         while read -r included; do
-            # The same folder first, as the compiler looks; then every other folder.
+            # Program headers are named from the project's root ("editor/TSynEdit.h"), so
+            # that a reader sees where each comes from; a path is taken as the compiler
+            # would, from the file's folder first, and written out (".." resolved).
             target=""
-            for f in "$folder" "${!below[@]}"; do
-                if [ -e "$f/$included" ]; then
-                    target="$f/$included"
+            for base in "$folder" .; do
+                candidate=$(realpath -m --relative-to=. "$base/$included")
+                if [ -e "$candidate" ]; then
+                    target=$candidate
                     break
                 fi
             done
             [ -n "$target" ] || continue # a generated header (ui_*.h) or a library's
+            if [ "$included" != "$target" ]; then
+                echo "$file includes \"$included\": name it as \"$target\""
+                failures=$((failures + 1))
+            fi
             to_folder=${target%%/*}
+            if [ -z "${below[$to_folder]+set}" ]; then
+                echo "$file includes $target, which is outside the program's folders"
+                failures=$((failures + 1))
+                continue
+            fi
             if [ "$to_folder" != "$folder" ] && [[ " ${below[$folder]} " != *" $to_folder "* ]]; then
                 echo "$file includes $target: $to_folder is not below $folder"
                 failures=$((failures + 1))

@@ -2,12 +2,12 @@
 // back at the next start, kept intact where it is not ours, and every failure reported.
 
 #include "ChildProcess.h"
-#include "ErrorReport.h"
-#include "FormSettings.h"
 #include "ModalDriver.h"
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
-#include "mainUnit.h"
+#include "app/ErrorReport.h"
+#include "app/FormSettings.h"
+#include "app/mainUnit.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QAction>
 #include <QApplication>

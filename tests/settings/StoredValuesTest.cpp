@@ -1,12 +1,12 @@
 // Settings values as text: the location rule, the value encodings read back, and the
 // SessionProperties list resolved to the 61 keys.
 
-#include "FormSettings.h"
-#include "StoredProperties.h"
-#include "SynHighlighterPHP.h"
-#include "XMLPropStorage.h"
+#include "app/FormSettings.h"
+#include "highlighter/SynHighlighterPHP.h"
+#include "settings/StoredProperties.h"
+#include "settings/XMLPropStorage.h"
 
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
 
 #include <QWidget>
 

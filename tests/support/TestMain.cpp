@@ -1,7 +1,7 @@
 // Test entry point: one application object for all widget tests, on the offscreen
 // platform unless a display was asked for.
 
-#include "TApplication.h"
+#include "app/TApplication.h"
 
 #include <QTemporaryDir>
 

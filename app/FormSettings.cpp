@@ -1,7 +1,7 @@
-#include "FormSettings.h"
+#include "app/FormSettings.h"
 
-#include "SynHighlighterPHP.h"
-#include "TSynEdit.h"
+#include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QFile>
 #include <QGuiApplication>

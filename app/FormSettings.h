@@ -11,7 +11,7 @@
 // by the least distance, wholly onto its screen (the one it overlaps most, else the
 // primary one).
 
-#include "XMLPropStorage.h"
+#include "settings/XMLPropStorage.h"
 
 #include <QRect>
 #include <QString>
