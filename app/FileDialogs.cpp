@@ -50,7 +50,7 @@ QStringList nameFilters(const std::vector<FileFilter>& filters) {
 
 } // namespace
 
-TFileDialog::TFileDialog(QWidget* parent, FileDialogSetup setup)
+FileDialog::FileDialog(QWidget* parent, FileDialogSetup setup)
     : setup_(std::move(setup)), dialog_(std::make_unique<QFileDialog>(parent)),
       lastFolder_(QDir::homePath()) {
     QFileDialog& d = *dialog_;
@@ -64,7 +64,7 @@ TFileDialog::TFileDialog(QWidget* parent, FileDialogSetup setup)
     d.setNameFilters(nameFilters(setup_.filters));
 }
 
-TFileDialog::~TFileDialog() = default;
+FileDialog::~FileDialog() = default;
 
 namespace {
 
@@ -90,7 +90,7 @@ std::string namePart(const std::string& path) {
 
 } // namespace
 
-std::string TFileDialog::adjust(const std::string& chosen, int filterIndex) const {
+std::string FileDialog::adjust(const std::string& chosen, int filterIndex) const {
     std::string path = resolveLinks(chosen);
     if (setup_.open) {
         std::string name = namePart(path);
@@ -107,7 +107,7 @@ std::string TFileDialog::adjust(const std::string& chosen, int filterIndex) cons
     return path;
 }
 
-void TFileDialog::remember(const std::string& path) {
+void FileDialog::remember(const std::string& path) {
     const QFileInfo info(QFile::decodeName(path.c_str()));
     lastFolder_ = info.absolutePath();
     lastFile_ = info.fileName();
@@ -123,7 +123,7 @@ QString unfaithfulNameText(const QString& shown, bool open) {
                                    "Choose another name."));
 }
 
-bool TFileDialog::Execute() {
+bool FileDialog::Execute() {
     QFileDialog& d = *dialog_;
     d.setDirectory(lastFolder_);
     d.selectFile(lastFile_);

@@ -27,10 +27,10 @@ struct FileDialogSetup {
     QString defaultExtension; // used when the selected filter has no extension of its own
 };
 
-class TFileDialog {
+class FileDialog {
 public:
-    TFileDialog(QWidget* parent, FileDialogSetup setup);
-    ~TFileDialog();
+    FileDialog(QWidget* parent, FileDialogSetup setup);
+    ~FileDialog();
 
     // Runs the dialog modally; true when the user confirmed a file.
     bool Execute();

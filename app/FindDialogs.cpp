@@ -34,7 +34,7 @@ QCheckBox* addCheckBox(QVBoxLayout* column, const char* caption, const char* nam
 
 TFindDialog::TFindDialog(QWidget* parent) : TFindDialog(parent, false) {
     setObjectName(QStringLiteral("FindDialog1"));
-    options_ = {TFindOption::frDown};
+    options_ = {FindOption::frDown};
     // Nothing to find in an empty text.
     findButton_->setEnabled(false);
     connect(findEdit_, &QLineEdit::textChanged, this,
@@ -147,57 +147,57 @@ void TFindDialog::moveClear() {
 
 void TFindDialog::readFields() {
     findText_ = findEdit_->text().toStdString();
-    options_.set(TFindOption::frWholeWord, wholeWord_->isChecked());
-    options_.set(TFindOption::frMatchCase, matchCase_->isChecked());
-    options_.set(TFindOption::frEntireScope, entireScope_->isChecked());
-    options_.set(TFindOption::frDown, forward_->isChecked());
+    options_.set(FindOption::frWholeWord, wholeWord_->isChecked());
+    options_.set(FindOption::frMatchCase, matchCase_->isChecked());
+    options_.set(FindOption::frEntireScope, entireScope_->isChecked());
+    options_.set(FindOption::frDown, forward_->isChecked());
 }
 
 void TFindDialog::showFields() {
     findEdit_->setText(QString::fromStdString(findText_));
-    wholeWord_->setChecked(options_.contains(TFindOption::frWholeWord));
-    matchCase_->setChecked(options_.contains(TFindOption::frMatchCase));
-    entireScope_->setChecked(options_.contains(TFindOption::frEntireScope));
-    (options_.contains(TFindOption::frDown) ? forward_ : backward_)->setChecked(true);
+    wholeWord_->setChecked(options_.contains(FindOption::frWholeWord));
+    matchCase_->setChecked(options_.contains(FindOption::frMatchCase));
+    entireScope_->setChecked(options_.contains(FindOption::frEntireScope));
+    (options_.contains(FindOption::frDown) ? forward_ : backward_)->setChecked(true);
 }
 
 void TFindDialog::pressFind() {
     readFields();
-    options_.exclude(TFindOption::frReplace);
-    options_.exclude(TFindOption::frReplaceAll);
-    options_.include(TFindOption::frFindNext);
+    options_.exclude(FindOption::frReplace);
+    options_.exclude(FindOption::frReplaceAll);
+    options_.include(FindOption::frFindNext);
     emit OnFind();
 }
 
 TReplaceDialog::TReplaceDialog(QWidget* parent) : TFindDialog(parent, true) {
     setObjectName(QStringLiteral("ReplaceDialog1"));
-    options_ = {TFindOption::frDown, TFindOption::frReplace, TFindOption::frReplaceAll,
-                TFindOption::frHidePromptOnReplace};
+    options_ = {FindOption::frDown, FindOption::frReplace, FindOption::frReplaceAll,
+                FindOption::frHidePromptOnReplace};
     connect(replaceButton_, &QPushButton::clicked, this,
-            [this] { pressReplace(TFindOption::frReplace); });
+            [this] { pressReplace(FindOption::frReplace); });
     connect(replaceAllButton_, &QPushButton::clicked, this,
-            [this] { pressReplace(TFindOption::frReplaceAll); });
+            [this] { pressReplace(FindOption::frReplaceAll); });
     showFields();
 }
 
 void TReplaceDialog::readFields() {
     TFindDialog::readFields();
     replaceText_ = replaceEdit_->text().toStdString();
-    options_.set(TFindOption::frPromptOnReplace, promptOnReplace_->isChecked());
+    options_.set(FindOption::frPromptOnReplace, promptOnReplace_->isChecked());
 }
 
 void TReplaceDialog::showFields() {
     TFindDialog::showFields();
     replaceEdit_->setText(QString::fromStdString(replaceText_));
-    promptOnReplace_->setChecked(options_.contains(TFindOption::frPromptOnReplace));
-    promptOnReplace_->setHidden(options_.contains(TFindOption::frHidePromptOnReplace));
+    promptOnReplace_->setChecked(options_.contains(FindOption::frPromptOnReplace));
+    promptOnReplace_->setHidden(options_.contains(FindOption::frHidePromptOnReplace));
 }
 
-void TReplaceDialog::pressReplace(TFindOption which) {
+void TReplaceDialog::pressReplace(FindOption which) {
     readFields();
-    options_.exclude(TFindOption::frFindNext);
-    options_.exclude(TFindOption::frReplace);
-    options_.exclude(TFindOption::frReplaceAll);
+    options_.exclude(FindOption::frFindNext);
+    options_.exclude(FindOption::frReplace);
+    options_.exclude(FindOption::frReplaceAll);
     options_.include(which);
     emit OnReplace();
 }

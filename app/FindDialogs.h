@@ -19,7 +19,7 @@ class QPushButton;
 class QRadioButton;
 
 // Members of the dialogs' option set, by bit number.
-enum class TFindOption : int {
+enum class FindOption : int {
     frDown = 0,         // "Forward" chosen
     frFindNext = 1,     // set by the find buttons
     frMatchCase = 5,    // "Case sensitive"
@@ -31,19 +31,19 @@ enum class TFindOption : int {
     frHidePromptOnReplace = 16,
 };
 
-class TFindOptions {
+class FindOptions {
 public:
-    TFindOptions() = default;
-    TFindOptions(std::initializer_list<TFindOption> members) {
-        for (TFindOption m : members)
+    FindOptions() = default;
+    FindOptions(std::initializer_list<FindOption> members) {
+        for (FindOption m : members)
             include(m);
     }
-    bool contains(TFindOption m) const { return (bits_ >> static_cast<int>(m)) & 1u; }
-    void include(TFindOption m) { bits_ |= 1u << static_cast<int>(m); }
-    void exclude(TFindOption m) { bits_ &= ~(1u << static_cast<int>(m)); }
-    void set(TFindOption m, bool on) { on ? include(m) : exclude(m); }
+    bool contains(FindOption m) const { return (bits_ >> static_cast<int>(m)) & 1u; }
+    void include(FindOption m) { bits_ |= 1u << static_cast<int>(m); }
+    void exclude(FindOption m) { bits_ &= ~(1u << static_cast<int>(m)); }
+    void set(FindOption m, bool on) { on ? include(m) : exclude(m); }
     std::uint32_t bits() const { return bits_; }
-    friend bool operator==(TFindOptions, TFindOptions) = default;
+    friend bool operator==(FindOptions, FindOptions) = default;
 
 private:
     std::uint32_t bits_ = 0;
@@ -65,8 +65,8 @@ public:
 
     const std::string& FindText() const { return findText_; }
     void SetFindText(std::string text) { findText_ = std::move(text); }
-    TFindOptions Options() const { return options_; }
-    void SetOptions(TFindOptions options) { options_ = options; }
+    FindOptions Options() const { return options_; }
+    void SetOptions(FindOptions options) { options_ = options; }
 
     // The controls, for tests that press them as a user would.
     QLineEdit* findField() const { return findEdit_; }
@@ -107,7 +107,7 @@ protected:
     QPushButton* replaceAllButton_ = nullptr;
 
     std::string findText_;
-    TFindOptions options_;
+    FindOptions options_;
 
 private:
     // Moves the dialog off `clearOf_` as its frame is known now.
@@ -142,7 +142,7 @@ protected:
     void showFields() override;
 
 private:
-    void pressReplace(TFindOption which);
+    void pressReplace(FindOption which);
 
     std::string replaceText_;
 };

@@ -26,7 +26,7 @@ StoredValue integer(const std::string& key, std::function<std::int32_t()> get,
 
 // The storage's element path is the window's owner chain: the application, which has no
 // name and is named by its class, then the window.
-TFormSettings::TFormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& highlighter)
+FormSettings::FormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& highlighter)
     : form_(form), storage_({"TApplication", "Form1"}) {
     std::vector<StoredComponent> components;
     components.push_back({"Form1", [this](std::string_view property, const std::string& key) {
@@ -79,7 +79,7 @@ TFormSettings::TFormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& hi
     values_ = settings::resolveSessionProperties(kSessionProperties, components, "Form1");
 }
 
-void TFormSettings::restore() {
+void FormSettings::restore() {
     stored_ = form_.geometry();
     // The frame's place: what Left and Top keep.
     stored_.moveTopLeft(form_.pos());
@@ -95,7 +95,7 @@ void TFormSettings::restore() {
     placeWindow();
 }
 
-QString TFormSettings::note() const {
+QString FormSettings::note() const {
     return QFile::decodeName(storage_.NotKept().c_str());
 }
 
@@ -119,10 +119,10 @@ QScreen* screenFor(const QRect& place) {
 // The title bar, its top strip of the frame, lies on some screen with enough of it to
 // take hold of.
 bool titleBarOnScreen(const QRect& frame) {
-    const QRect strip(frame.left(), frame.top(), frame.width(), TFormSettings::kTitleBarGrip);
+    const QRect strip(frame.left(), frame.top(), frame.width(), FormSettings::kTitleBarGrip);
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect common = screen->availableGeometry().intersected(strip);
-        if (common.height() == strip.height() && common.width() >= TFormSettings::kTitleBarGrip)
+        if (common.height() == strip.height() && common.width() >= FormSettings::kTitleBarGrip)
             return true;
     }
     return false;
@@ -130,7 +130,7 @@ bool titleBarOnScreen(const QRect& frame) {
 
 } // namespace
 
-void TFormSettings::placeWindow() {
+void FormSettings::placeWindow() {
     const QSize least = kLeastSize.expandedTo(form_.minimumSizeHint());
     QRect place(stored_.topLeft(), stored_.size().expandedTo(least));
     if (QScreen* screen = screenFor(place)) {
@@ -153,7 +153,7 @@ void TFormSettings::placeWindow() {
     form_.move(place.topLeft());
 }
 
-void TFormSettings::save() {
+void FormSettings::save() {
     if (saved_)
         return;
     saved_ = true;

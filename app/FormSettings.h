@@ -20,7 +20,7 @@ class QWidget;
 class TSynEdit;
 class TSynPHPSyn;
 
-class TFormSettings {
+class FormSettings {
 public:
     static constexpr const char* kSessionProperties =
         "Height;Left;Top;Width;SynPHPSyn1.CommentAttri;SynPHPSyn1.IdentifierAttri;"
@@ -34,7 +34,7 @@ public:
     // How much of the title bar must be on a screen: its height, and as much width.
     static constexpr int kTitleBarGrip = 24;
 
-    TFormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& highlighter);
+    FormSettings(QWidget& form, TSynEdit& editWindow, TSynPHPSyn& highlighter);
 
     settings::TXMLPropStorage& storage() { return storage_; }
     const std::vector<settings::StoredValue>& values() const { return values_; }

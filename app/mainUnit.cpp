@@ -55,8 +55,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     move(kDesignedPlace);
     editWindow = ui->editWindow;
     tbarMain = ui->tbarMain;
-    openDialog_ = std::make_unique<TFileDialog>(this, openDialogSetup());
-    saveDialog_ = std::make_unique<TFileDialog>(this, saveDialogSetup());
+    openDialog_ = std::make_unique<FileDialog>(this, openDialogSetup());
+    saveDialog_ = std::make_unique<FileDialog>(this, saveDialogSetup());
     dlgOpen = openDialog_.get();
     dlgSave = saveDialog_.get();
     FindDialog1 = new TFindDialog(this);
@@ -75,7 +75,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     recovery_ = std::make_unique<RecoveryWatch>(*editWindow, [this] { return currentFileName; });
     showRecoveryFailures();
     editWindow->setFocus();
-    settings_ = std::make_unique<TFormSettings>(*this, *editWindow, *SynPHPSyn1);
+    settings_ = std::make_unique<FormSettings>(*this, *editWindow, *SynPHPSyn1);
     XMLPropStorage1 = &settings_->storage();
     FormCreate();
     settings_->restore();
@@ -315,9 +315,9 @@ findreplace::Query searchQuery(const TFindDialog& dialog) {
     query.findText = dialog.FindText();
     if (auto* replace = qobject_cast<const TReplaceDialog*>(&dialog))
         query.replaceText = replace->ReplaceText();
-    query.matchCase = dialog.Options().contains(TFindOption::frMatchCase);
-    query.wholeWord = dialog.Options().contains(TFindOption::frWholeWord);
-    query.backward = !dialog.Options().contains(TFindOption::frDown);
+    query.matchCase = dialog.Options().contains(FindOption::frMatchCase);
+    query.wholeWord = dialog.Options().contains(FindOption::frWholeWord);
+    query.backward = !dialog.Options().contains(FindOption::frDown);
     return query;
 }
 
@@ -364,12 +364,12 @@ void TForm1::FindDialog1Find() {
 
 void TForm1::ReplaceDialog1Find() {
     findWith(*ReplaceDialog1, "Replace",
-             ReplaceDialog1->Options().contains(TFindOption::frReplaceAll));
+             ReplaceDialog1->Options().contains(FindOption::frReplaceAll));
 }
 
 void TForm1::ReplaceDialog1Replace() {
     const findreplace::Query query = searchQuery(*ReplaceDialog1);
-    if (!ReplaceDialog1->Options().contains(TFindOption::frReplaceAll)) {
+    if (!ReplaceDialog1->Options().contains(FindOption::frReplaceAll)) {
         if (findreplace::replaceOne(*editWindow, {searchOffset, foundMatch}, query).notFound)
             reportNotFound(ReplaceDialog1, "Replace");
         return;

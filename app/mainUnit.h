@@ -13,8 +13,8 @@ class QMenu;
 class QToolBar;
 class RecoveryWatch;
 class StatusHints;
-class TFormSettings;
-class TFileDialog;
+class FormSettings;
+class FileDialog;
 class TSynCompletion;
 class TFindDialog;
 class TReplaceDialog;
@@ -39,8 +39,8 @@ public:
     TSynEdit* editWindow = nullptr;
     QToolBar* tbarMain = nullptr;
     QMenu* rightClickMenu = nullptr;
-    TFileDialog* dlgOpen = nullptr;
-    TFileDialog* dlgSave = nullptr;
+    FileDialog* dlgOpen = nullptr;
+    FileDialog* dlgSave = nullptr;
     TSynPHPSyn* SynPHPSyn1 = nullptr;
     TSynCompletion* SynCompletion1 = nullptr;
     TFindDialog* FindDialog1 = nullptr;
@@ -134,10 +134,10 @@ private:
     void findWith(TFindDialog& dialog, const char* caption, bool silent);
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<TFileDialog> openDialog_;
-    std::unique_ptr<TFileDialog> saveDialog_;
+    std::unique_ptr<FileDialog> openDialog_;
+    std::unique_ptr<FileDialog> saveDialog_;
     std::unique_ptr<TSynPHPSyn> highlighter_;
-    std::unique_ptr<TFormSettings> settings_;
+    std::unique_ptr<FormSettings> settings_;
     std::unique_ptr<RecoveryWatch> recovery_;
     QLabel* panels_[2] = {nullptr, nullptr};
     QLabel* recoveryNote_ = nullptr;

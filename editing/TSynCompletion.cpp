@@ -303,7 +303,7 @@ void TSynCompletion::formKey(QKeyEvent* event) {
         break;
     case Action::DeleteNext:
         if (editor_)
-            editor_->ExecuteCommand(TSynEditorCommand::ecDeleteChar);
+            editor_->ExecuteCommand(EditorCommand::ecDeleteChar);
         break;
     case Action::Nothing:
         break;
@@ -327,7 +327,7 @@ void TSynCompletion::typeIntoEditor(QKeyEvent* event) {
 void TSynCompletion::deleteLastCharacter() {
     if (!editor_ || currentString_.empty())
         return;
-    editor_->ExecuteCommand(TSynEditorCommand::ecDeleteLastChar);
+    editor_->ExecuteCommand(EditorCommand::ecDeleteLastChar);
     // One UTF-8 character: continuation bytes and the byte that leads them.
     std::string word = currentString_;
     while (word.size() > 1 && (static_cast<unsigned char>(word.back()) & 0xC0) == 0x80)

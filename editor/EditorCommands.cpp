@@ -10,7 +10,7 @@
 #include <string_view>
 
 using Base = QsciScintillaBase;
-using enum TSynEditorCommand;
+using enum EditorCommand;
 
 namespace editorcommands {
 namespace {
@@ -34,15 +34,15 @@ template <unsigned int Message> void move(TSynEdit& e) {
 // A selecting move in the current selection mode.
 template <unsigned int StreamMessage, unsigned int RectMessage> void select(TSynEdit& e) {
     switch (e.SelectionMode()) {
-    case TSynSelectionMode::Column:
+    case SelectionKind::Column:
         send(e, RectMessage);
         break;
-    case TSynSelectionMode::Line:
+    case SelectionKind::Line:
         if (send(e, Base::SCI_GETSELECTIONMODE) != Base::SC_SEL_LINES)
             send(e, Base::SCI_SETSELECTIONMODE, Base::SC_SEL_LINES);
         send(e, StreamMessage);
         break;
-    case TSynSelectionMode::Normal:
+    case SelectionKind::Normal:
         send(e, StreamMessage);
         break;
     }
@@ -88,7 +88,7 @@ long pageBottomLine(TSynEdit& e) {
 }
 
 Extend selecting(TSynEdit& e) {
-    return e.SelectionMode() == TSynSelectionMode::Column ? Extend::Column : Extend::Stream;
+    return e.SelectionMode() == SelectionKind::Column ? Extend::Column : Extend::Stream;
 }
 
 void columnToPosition(TSynEdit& e, long position) {
@@ -104,13 +104,13 @@ void toggleMode(TSynEdit& e) {
 }
 
 template <int N> void gotoMarker(TSynEdit& e) {
-    TPoint at;
+    TextPoint at;
     if (e.GetBookMark(N, at))
         e.SetCaretXY(at);
 }
 
 template <int N> void setMarker(TSynEdit& e) {
-    TPoint at;
+    TextPoint at;
     if (e.GetBookMark(N, at) && at.y == e.CaretY())
         e.ClearBookMark(N);
     else
@@ -157,7 +157,7 @@ void matchBracket(TSynEdit& e) {
         send(e, Base::SCI_GOTOPOS, pair.second);
 }
 
-template <TSynSelectionMode Mode> void selectionMode(TSynEdit& e) {
+template <SelectionKind Mode> void selectionMode(TSynEdit& e) {
     e.SetSelectionMode(Mode);
 }
 
@@ -187,14 +187,14 @@ void colSelEditorBottom(TSynEdit& e) {
 }
 
 void selEditorTop(TSynEdit& e) {
-    if (e.SelectionMode() == TSynSelectionMode::Column)
+    if (e.SelectionMode() == SelectionKind::Column)
         columnToPosition(e, 0);
     else
         select<Base::SCI_DOCUMENTSTARTEXTEND, 0>(e);
 }
 
 void selEditorBottom(TSynEdit& e) {
-    if (e.SelectionMode() == TSynSelectionMode::Column)
+    if (e.SelectionMode() == SelectionKind::Column)
         columnToPosition(e, e.bufferLength());
     else
         select<Base::SCI_DOCUMENTENDEXTEND, 0>(e);
@@ -230,7 +230,7 @@ void caretTo(TSynEdit& e, long position) {
 }
 
 void extendTo(TSynEdit& e, long position) {
-    if (e.SelectionMode() == TSynSelectionMode::Column) {
+    if (e.SelectionMode() == SelectionKind::Column) {
         columnToPosition(e, position);
     } else {
         send(e, Base::SCI_SETSEL, static_cast<unsigned long>(send(e, Base::SCI_GETANCHOR)),
@@ -273,7 +273,7 @@ struct Binding {
 };
 
 struct CommandRow {
-    TSynEditorCommand command;
+    EditorCommand command;
     std::string_view name;
     Command run;
     std::array<Binding, 2> keys;
@@ -303,8 +303,8 @@ constexpr std::size_t kBindingCount = [] {
 }();
 
 // The bindings laid out by their entry numbers.
-constexpr std::array<TSynEditKeyStroke, kBindingCount> kKeystrokes = [] {
-    std::array<TSynEditKeyStroke, kBindingCount> strokes{};
+constexpr std::array<KeyStroke, kBindingCount> kKeystrokes = [] {
+    std::array<KeyStroke, kBindingCount> strokes{};
     for (const CommandRow& row : kRows)
         for (Binding b : row.keys)
             if (b.entry > 0)
@@ -316,7 +316,7 @@ constexpr bool rowsFollowTheEnumeration() {
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         if (static_cast<std::size_t>(kRows[i].command) != i)
             return false;
-    return std::size(kRows) == static_cast<std::size_t>(TSynEditorCommand::Count);
+    return std::size(kRows) == static_cast<std::size_t>(EditorCommand::Count);
 }
 
 constexpr bool entriesNumberedOnceEach() {
@@ -346,7 +346,7 @@ static_assert(noShortcutBoundTwice(), "a shortcut runs one command");
 
 } // namespace
 
-void run(TSynEdit& edit, TSynEditorCommand command) {
+void run(TSynEdit& edit, EditorCommand command) {
     auto i = static_cast<std::size_t>(command);
     if (i < std::size(kRows))
         kRows[i].run(edit);
@@ -354,11 +354,11 @@ void run(TSynEdit& edit, TSynEditorCommand command) {
 
 } // namespace editorcommands
 
-std::span<const TSynEditKeyStroke> Keystrokes() {
+std::span<const KeyStroke> Keystrokes() {
     return editorcommands::kKeystrokes;
 }
 
-std::string_view commandName(TSynEditorCommand command) {
+std::string_view commandName(EditorCommand command) {
     auto i = static_cast<std::size_t>(command);
     return i < std::size(editorcommands::kRows) ? editorcommands::kRows[i].name
                                                 : std::string_view{};

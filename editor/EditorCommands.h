@@ -13,7 +13,7 @@ class TSynEdit;
 namespace editorcommands {
 
 // Runs `command` on `edit`.
-void run(TSynEdit& edit, TSynEditorCommand command);
+void run(TSynEdit& edit, EditorCommand command);
 
 // Indicator that marks the occurrences of the word toggled with EcToggleMarkupWord.
 constexpr int kMarkupIndicator = indicators::kMarkupWord;

@@ -150,7 +150,7 @@ void HighlighterBridge::applyAttributes() {
 void HighlighterBridge::applyStyle(int kind) {
     const unsigned long style = static_cast<unsigned long>(styleOf(kind));
     const TSynHighlighterAttributes* a = attributeOf_[static_cast<std::size_t>(kind)];
-    const TFontStyles fontStyle = a ? a->Style() : TFontStyles{};
+    const FontStyles fontStyle = a ? a->Style() : FontStyles{};
 
     char font[256] = {};
     if (edit_.SendScintilla(Sci::SCI_STYLEGETFONT, Sci::STYLE_DEFAULT,

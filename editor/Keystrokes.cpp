@@ -44,12 +44,12 @@ int keyCodeOf(const QKeyEvent& event) {
 
 } // namespace
 
-const TSynEditKeyStroke* findKeystroke(int shortCut) {
+const KeyStroke* findKeystroke(int shortCut) {
     if (shortCut == 0)
         return nullptr;
     auto strokes = Keystrokes();
     auto it = std::find_if(strokes.begin(), strokes.end(),
-                           [&](const TSynEditKeyStroke& k) { return k.shortCut == shortCut; });
+                           [&](const KeyStroke& k) { return k.shortCut == shortCut; });
     return it == strokes.end() ? nullptr : &*it;
 }
 

@@ -11,7 +11,7 @@
 
 class QKeyEvent;
 
-enum class TSynEditorCommand : std::uint8_t {
+enum class EditorCommand : std::uint8_t {
 #define COMMAND(name, ...) name,
 #include "editor/EditorCommandTable.def"
 #undef COMMAND
@@ -40,16 +40,16 @@ enum VirtualKey : int {
     VkDelete = 46,
 };
 
-struct TSynEditKeyStroke {
-    TSynEditorCommand command;
+struct KeyStroke {
+    EditorCommand command;
     int shortCut;
 };
 
 // The bindings in their stored order.
-std::span<const TSynEditKeyStroke> Keystrokes();
+std::span<const KeyStroke> Keystrokes();
 
 // The binding of a shortcut value, or nullptr when the shortcut is not bound.
-const TSynEditKeyStroke* findKeystroke(int shortCut);
+const KeyStroke* findKeystroke(int shortCut);
 
 // The shortcut value a key press stands for; 0 for a key without a key code (a bare
 // modifier, a key the table's code set does not name) or with the Meta key held.
@@ -58,4 +58,4 @@ const TSynEditKeyStroke* findKeystroke(int shortCut);
 int shortCutOf(const QKeyEvent& event);
 
 // The command's name as written in the bindings ("ecUp", "EcToggleMarkupWord", ...).
-std::string_view commandName(TSynEditorCommand command);
+std::string_view commandName(EditorCommand command);

@@ -79,13 +79,13 @@ void caretToStart(EditorControl& edit) {
 
 } // namespace
 
-int TSynEditLines::Count() const {
+int SynEditLines::Count() const {
     if (noLines_)
         return 0;
     return static_cast<int>(edit_.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
 }
 
-std::string TSynEditLines::Get(int index) const {
+std::string SynEditLines::Get(int index) const {
     if (index < 0 || index >= Count())
         return {};
     long start = edit_.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, index);
@@ -93,7 +93,7 @@ std::string TSynEditLines::Get(int index) const {
     return edit_.byteRange(start, end - held_.heldOn(index));
 }
 
-void TSynEditLines::Set(int index, std::string_view text) {
+void SynEditLines::Set(int index, std::string_view text) {
     int count = Count();
     if (count == 0 && index == 0) {
         edit_.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0L, 0L);
@@ -110,7 +110,7 @@ void TSynEditLines::Set(int index, std::string_view text) {
     edit_.followEdits();
 }
 
-void TSynEditLines::Clear() {
+void SynEditLines::Clear() {
     remembered_.reset();
     if (noLines_ && edit_.bufferLength() == 0)
         return;
@@ -126,7 +126,7 @@ void TSynEditLines::Clear() {
     edit_.documentReset();
 }
 
-void TSynEditLines::LoadFromFile(const std::string& path) {
+void SynEditLines::LoadFromFile(const std::string& path) {
     EditorControl::Silencer silence(edit_);
     std::optional<UndoCollectionOff> undoOff;
     std::optional<ModificationEventsOff> eventsOff;
@@ -179,7 +179,7 @@ void TSynEditLines::LoadFromFile(const std::string& path) {
     caretToStart(edit_);
 }
 
-void TSynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
+void SynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
     EditorControl::Silencer silence(edit_);
     std::optional<UndoCollectionOff> undoOff(std::in_place, edit_);
     std::optional<ModificationEventsOff> eventsOff(std::in_place, edit_);
@@ -206,7 +206,7 @@ void TSynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy)
     finish();
 }
 
-void TSynEditLines::SaveToFile(const std::string& path, torvane::AtomicFile::Journal journal) {
+void SynEditLines::SaveToFile(const std::string& path, torvane::AtomicFile::Journal journal) {
     torvane::AtomicFile file(path, torvane::AtomicFile::OldCopy::OnDisk, journal);
     // Hands the text to `use` in pieces, as it is written.
     auto eachPiece = [&](const auto& use) {

@@ -20,11 +20,11 @@ namespace torvane {
 class FoundRecoveryCopy;
 }
 
-class TSynEditLines {
+class SynEditLines {
 public:
     // The lines of `edit`'s buffer, leaving out the blanks `held` holds apart; saving marks
     // the changed lines of `changes` as saved.
-    TSynEditLines(EditorControl& edit, const TrailingBlanks& held, ChangeBar& changes)
+    SynEditLines(EditorControl& edit, const TrailingBlanks& held, ChangeBar& changes)
         : edit_(edit), held_(held), changes_(changes) {}
 
     int Count() const;

@@ -154,7 +154,7 @@ std::string TSynEdit::Text() const {
     return text;
 }
 
-long TSynEdit::positionOf(TPoint point) const {
+long TSynEdit::positionOf(TextPoint point) const {
     long lineCount = SendScintilla(SCI_GETLINECOUNT);
     long line = std::clamp<long>(point.y, 1, lineCount) - 1;
     long start = SendScintilla(SCI_POSITIONFROMLINE, line);
@@ -162,7 +162,7 @@ long TSynEdit::positionOf(TPoint point) const {
     return std::clamp<long>(start + point.x - 1, start, end);
 }
 
-TPoint TSynEdit::pointOf(long position) const {
+TextPoint TSynEdit::pointOf(long position) const {
     long line = SendScintilla(SCI_LINEFROMPOSITION, position);
     long start = SendScintilla(SCI_POSITIONFROMLINE, line);
     return {static_cast<int>(position - start + 1), static_cast<int>(line + 1)};
@@ -248,19 +248,19 @@ void TSynEdit::replaceBlock(std::string_view text) {
     SendScintilla(SCI_ENDUNDOACTION);
 }
 
-TPoint TSynEdit::caretPoint() const {
-    TPoint at = pointOf(SendScintilla(SCI_GETCURRENTPOS));
+TextPoint TSynEdit::caretPoint() const {
+    TextPoint at = pointOf(SendScintilla(SCI_GETCURRENTPOS));
     at.x += static_cast<int>(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL));
     return at;
 }
 
-TPoint TSynEdit::BlockBegin() const {
+TextPoint TSynEdit::BlockBegin() const {
     if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
         return caretPoint();
     return pointOf(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
-TPoint TSynEdit::BlockEnd() const {
+TextPoint TSynEdit::BlockEnd() const {
     if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
         return caretPoint();
     return pointOf(SendScintilla(SCI_GETSELECTIONEND));
@@ -315,7 +315,7 @@ void TSynEdit::InsertAtCaret(std::string_view text) {
     followEdits();
 }
 
-void TSynEdit::ReplaceRange(TPoint from, TPoint to, std::string_view text) {
+void TSynEdit::ReplaceRange(TextPoint from, TextPoint to, std::string_view text) {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     long anchor = SendScintilla(SCI_GETANCHOR);
     replaceRangeKeeping(from, to, text, anchor, caret);
@@ -334,8 +334,8 @@ void TSynEdit::ReplaceRanges(const std::vector<Replacement>& replacements) {
     followEdits();
 }
 
-void TSynEdit::replaceRangeKeeping(TPoint from, TPoint to, std::string_view text, long& anchor,
-                                   long& caret) {
+void TSynEdit::replaceRangeKeeping(TextPoint from, TextPoint to, std::string_view text,
+                                   long& anchor, long& caret) {
     from.x = std::max(from.x, 1);
     to.x = std::max(to.x, 1);
     long start = positionOf(from);

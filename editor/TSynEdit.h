@@ -4,7 +4,7 @@
 // LF line ends and holds the document's lines joined by LF; text never passes through
 // QString on its way between file, buffer and file.
 //
-// Positions: a TPoint is (column, line), both from 1, columns in bytes of the line.
+// Positions: a TextPoint is (column, line), both from 1, columns in bytes of the line.
 // SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
 
 #include "editor/ChangeBar.h"
@@ -31,14 +31,14 @@ class QMenu;
 class HighlighterBridge;
 class TSynCustomHighlighter;
 
-struct TPoint {
+struct TextPoint {
     int x = 1; // column, bytes from 1
     int y = 1; // line, from 1
-    friend bool operator==(const TPoint&, const TPoint&) = default;
+    friend bool operator==(const TextPoint&, const TextPoint&) = default;
 };
 
 // How Sel... moves extend the selection.
-enum class TSynSelectionMode { Normal, Column, Line };
+enum class SelectionKind { Normal, Column, Line };
 
 class TSynEdit : public QsciScintilla, public EditorControl {
     Q_OBJECT
@@ -52,8 +52,8 @@ public:
     // Tab stops every this many columns.
     static constexpr int kTabWidth = 8;
 
-    TSynEditLines& Lines() { return lines_; }
-    const TSynEditLines& Lines() const { return lines_; }
+    SynEditLines& Lines() { return lines_; }
+    const SynEditLines& Lines() const { return lines_; }
 
     // All lines, each followed by LF. Blanks typed at the end of the caret's line are
     // not part of it until the caret stays elsewhere (see TrailingBlanks).
@@ -66,8 +66,8 @@ public:
     std::string SelText() const;
     void SetSelText(std::string_view text); // replaces the selection or inserts at the caret
 
-    TPoint BlockBegin() const; // first selected position, or the caret
-    TPoint BlockEnd() const;   // last selected position, or the caret
+    TextPoint BlockBegin() const; // first selected position, or the caret
+    TextPoint BlockEnd() const;   // last selected position, or the caret
 
     int CaretX() const; // display column from 1, tabs expanded
     void SetCaretX(int column);
@@ -77,13 +77,13 @@ public:
     void InsertAtCaret(std::string_view text);
     // Replaces the text between two points; columns below 1 count as 1, lines are
     // clamped to the document. The caret stays where it is.
-    void ReplaceRange(TPoint from, TPoint to, std::string_view text);
+    void ReplaceRange(TextPoint from, TextPoint to, std::string_view text);
     // Several ReplaceRange calls, made in the order given, as one undo step. The caret and
     // the selection end where those calls would leave them, but are set once, at the end:
     // each setting of a selection makes the control copy all of it (the X11 primary
     // selection), so setting it per range would cost the selection's size per range.
     struct Replacement {
-        TPoint from, to;
+        TextPoint from, to;
         std::string_view text;
     };
     void ReplaceRanges(const std::vector<Replacement>& replacements);
@@ -113,27 +113,27 @@ public:
     const std::bitset<256>& WordChars() const { return wordChars_; }
 
     // Runs an editor command as its key binding would, through the command runner.
-    void ExecuteCommand(TSynEditorCommand command);
+    void ExecuteCommand(EditorCommand command);
     // What runs each editor command (the commands' table, EditorCommands.h); configuring
     // the editor installs it. Without one, command keys do nothing.
-    using CommandRunner = void (*)(TSynEdit& edit, TSynEditorCommand command);
+    using CommandRunner = void (*)(TSynEdit& edit, EditorCommand command);
     void SetCommandRunner(CommandRunner runner) { commandRunner_ = runner; }
 
     // Insert mode (vertical line caret) or overwrite mode (block caret).
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool insert);
 
-    TSynSelectionMode SelectionMode() const { return selectionMode_; }
-    void SetSelectionMode(TSynSelectionMode mode);
+    SelectionKind SelectionMode() const { return selectionMode_; }
+    void SetSelectionMode(SelectionKind mode);
 
     // Bookmarks 0-9: a place in the text, drawn as a numbered mark in the gutter. The
     // mark moves with its line; the column is kept as set.
-    void SetBookMark(int number, TPoint at);
-    bool GetBookMark(int number, TPoint& at) const;
+    void SetBookMark(int number, TextPoint at);
+    bool GetBookMark(int number, TextPoint& at) const;
     void ClearBookMark(int number);
 
     // Caret to (column, line); the column is a display column and may lie past the line's end.
-    void SetCaretXY(TPoint at);
+    void SetCaretXY(TextPoint at);
 
     // The word whose occurrences are marked (EcToggleMarkupWord); empty for none.
     const std::string& MarkupWord() const { return markupWord_; }
@@ -153,8 +153,8 @@ public:
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
     // Byte offset (0-based) of a point; columns past the line's end are capped there.
-    long positionOf(TPoint point) const;
-    TPoint pointOf(long position) const;
+    long positionOf(TextPoint point) const;
+    TextPoint pointOf(long position) const;
 
     // Brings what follows the text (held blanks, change bar, line widths, gutter) up to
     // date with the edits made so far. The control announces each edit before making it;
@@ -203,7 +203,7 @@ private:
     void replaceTarget(std::string_view text);
     // ReplaceRange without setting the selection: `anchor` and `caret` are moved as the
     // edit moves them.
-    void replaceRangeKeeping(TPoint from, TPoint to, std::string_view text, long& anchor,
+    void replaceRangeKeeping(TextPoint from, TextPoint to, std::string_view text, long& anchor,
                              long& caret);
     std::string selectedBytes() const;
     // Typing, pasting or setting SelText: the selection (a whole column block) is
@@ -213,7 +213,7 @@ private:
     // Pastes `data` over the selection or at the caret, line ends made LF.
     void paste(const QMimeData* data);
     // The caret as a point; the column counts virtual space past the line's end.
-    TPoint caretPoint() const;
+    TextPoint caretPoint() const;
     // Overwrite mode: the characters a typed `text` goes over are selected, so that
     // typing replaces them. Nothing at a line's end.
     void selectOverwritten(const QString& text);
@@ -228,7 +228,7 @@ private:
     void hideMousePointer();
     // The binding a key press runs; none when the window's menu binds the character a
     // digit key gives on the user's layout.
-    const TSynEditKeyStroke* boundStroke(const QKeyEvent& e) const;
+    const KeyStroke* boundStroke(const QKeyEvent& e) const;
     // A key press that types its text: no Ctrl or Alt alone, a printable character.
     static bool typesText(const QKeyEvent& e);
     void typeText(QKeyEvent& e);
@@ -240,7 +240,7 @@ private:
     static std::bitset<256> defaultWordChars();
     void setWordChars(const std::bitset<256>& chars);
 
-    TSynEditLines lines_{*this, heldBlanks_, changeBar_};
+    SynEditLines lines_{*this, heldBlanks_, changeBar_};
     int color_ = 0xFFFFFF;
     int fontColor_ = 0x000000;
     TSynCustomHighlighter* highlighter_ = nullptr;
@@ -253,7 +253,7 @@ private:
     TrailingBlanks heldBlanks_{*this};
     CommandRunner commandRunner_ = nullptr;
     bool insertMode_ = true;
-    TSynSelectionMode selectionMode_ = TSynSelectionMode::Normal;
+    SelectionKind selectionMode_ = SelectionKind::Normal;
     std::array<int, 10> bookmarkColumns_{};
     std::string markupWord_;
     LineWidths lineWidths_{*this};

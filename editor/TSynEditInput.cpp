@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <string>
 
-void TSynEdit::ExecuteCommand(TSynEditorCommand command) {
+void TSynEdit::ExecuteCommand(EditorCommand command) {
     if (commandRunner_)
         commandRunner_(*this, command);
     afterCaretMove();
@@ -87,22 +87,22 @@ void TSynEdit::selectOverwritten(const QString& text) {
         SendScintilla(SCI_SETSEL, static_cast<unsigned long>(caret), end);
 }
 
-void TSynEdit::SetSelectionMode(TSynSelectionMode mode) {
+void TSynEdit::SetSelectionMode(SelectionKind mode) {
     selectionMode_ = mode;
-    if (mode == TSynSelectionMode::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) {
+    if (mode == SelectionKind::Normal && SendScintilla(SCI_GETSELECTIONMODE) != SC_SEL_STREAM) {
         SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
         SendScintilla(SCI_CANCEL);
     }
 }
 
-void TSynEdit::SetBookMark(int number, TPoint at) {
+void TSynEdit::SetBookMark(int number, TextPoint at) {
     ClearBookMark(number);
     long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
     SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), number);
     bookmarkColumns_[static_cast<std::size_t>(number)] = at.x;
 }
 
-bool TSynEdit::GetBookMark(int number, TPoint& at) const {
+bool TSynEdit::GetBookMark(int number, TextPoint& at) const {
     long line = SendScintilla(SCI_MARKERNEXT, 0UL, 1L << number);
     if (line < 0)
         return false;
@@ -114,7 +114,7 @@ void TSynEdit::ClearBookMark(int number) {
     SendScintilla(SCI_MARKERDELETEALL, number);
 }
 
-void TSynEdit::SetCaretXY(TPoint at) {
+void TSynEdit::SetCaretXY(TextPoint at) {
     long line = std::clamp<long>(at.y, 1, SendScintilla(SCI_GETLINECOUNT)) - 1;
     SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
     SetCaretX(at.x);
@@ -146,8 +146,8 @@ bool TSynEdit::event(QEvent* e) {
     return QsciScintilla::event(e);
 }
 
-const TSynEditKeyStroke* TSynEdit::boundStroke(const QKeyEvent& e) const {
-    const TSynEditKeyStroke* stroke = findKeystroke(shortCutOf(e));
+const KeyStroke* TSynEdit::boundStroke(const QKeyEvent& e) const {
+    const KeyStroke* stroke = findKeystroke(shortCutOf(e));
     if (!stroke)
         return nullptr;
     // A digit key whose layout gives it a symbol with Shift (the "/" of Shift+7 on a
@@ -179,7 +179,7 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
     hideMousePointer();
     e->accept();
     torvane::runReported([&] {
-        if (const TSynEditKeyStroke* stroke = boundStroke(*e)) {
+        if (const KeyStroke* stroke = boundStroke(*e)) {
             ExecuteCommand(stroke->command);
             return;
         }

@@ -16,21 +16,21 @@ void TSynHighlighterAttributes::SaveDefaultValues() {
     defaults_ = values_;
 }
 
-bool TSynHighlighterAttributes::DiffersFromDefault(TSynAttributeProperty property) const {
+bool TSynHighlighterAttributes::DiffersFromDefault(AttributeProperty property) const {
     switch (property) {
-    case TSynAttributeProperty::Background:
+    case AttributeProperty::Background:
         return values_.background != defaults_.background;
-    case TSynAttributeProperty::Foreground:
+    case AttributeProperty::Foreground:
         return values_.foreground != defaults_.foreground;
-    case TSynAttributeProperty::FrameColor:
+    case AttributeProperty::FrameColor:
         return values_.frameColor != defaults_.frameColor;
-    case TSynAttributeProperty::FrameStyle:
+    case AttributeProperty::FrameStyle:
         return values_.frameStyle != defaults_.frameStyle;
-    case TSynAttributeProperty::FrameEdges:
+    case AttributeProperty::FrameEdges:
         return values_.frameEdges != defaults_.frameEdges;
-    case TSynAttributeProperty::Style:
+    case AttributeProperty::Style:
         return values_.style != defaults_.style;
-    case TSynAttributeProperty::StyleMask:
+    case AttributeProperty::StyleMask:
         return values_.styleMask != defaults_.styleMask;
     }
     return false;

@@ -7,7 +7,7 @@
 #include <string>
 
 // The seven properties of an attribute, for asking which differ from the recorded defaults.
-enum class TSynAttributeProperty : std::uint8_t {
+enum class AttributeProperty : std::uint8_t {
     Background,
     Foreground,
     FrameColor,
@@ -38,18 +38,18 @@ public:
     TColor Background() const { return values_.background; }
     TColor Foreground() const { return values_.foreground; }
     TColor FrameColor() const { return values_.frameColor; }
-    TSynLineStyle FrameStyle() const { return values_.frameStyle; }
-    TSynFrameEdges FrameEdges() const { return values_.frameEdges; }
-    TFontStyles Style() const { return values_.style; }
-    TFontStyles StyleMask() const { return values_.styleMask; }
+    LineStyle FrameStyle() const { return values_.frameStyle; }
+    FrameSides FrameEdges() const { return values_.frameEdges; }
+    FontStyles Style() const { return values_.style; }
+    FontStyles StyleMask() const { return values_.styleMask; }
 
     void SetBackground(TColor value) { set(values_.background, value); }
     void SetForeground(TColor value) { set(values_.foreground, value); }
     void SetFrameColor(TColor value) { set(values_.frameColor, value); }
-    void SetFrameStyle(TSynLineStyle value) { set(values_.frameStyle, value); }
-    void SetFrameEdges(TSynFrameEdges value) { set(values_.frameEdges, value); }
-    void SetStyle(TFontStyles value) { set(values_.style, value); }
-    void SetStyleMask(TFontStyles value) { set(values_.styleMask, value); }
+    void SetFrameStyle(LineStyle value) { set(values_.frameStyle, value); }
+    void SetFrameEdges(FrameSides value) { set(values_.frameEdges, value); }
+    void SetStyle(FontStyles value) { set(values_.style, value); }
+    void SetStyleMask(FontStyles value) { set(values_.styleMask, value); }
 
     // Copies the seven property values of `other` (not its caption, name or defaults);
     // reports one change if anything differed.
@@ -59,7 +59,7 @@ public:
     void SaveDefaultValues();
     // True when the property's current value differs from its recorded default, that is,
     // when it has to be written out.
-    bool DiffersFromDefault(TSynAttributeProperty property) const;
+    bool DiffersFromDefault(AttributeProperty property) const;
 
     // One handler at a time; an empty handler disconnects.
     void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
@@ -69,10 +69,10 @@ private:
         TColor background = clNone;
         TColor foreground = clNone;
         TColor frameColor = clNone;
-        TSynLineStyle frameStyle = slsSolid;
-        TSynFrameEdges frameEdges = sfeAround;
-        TFontStyles style;
-        TFontStyles styleMask;
+        LineStyle frameStyle = slsSolid;
+        FrameSides frameEdges = sfeAround;
+        FontStyles style;
+        FontStyles styleMask;
         friend bool operator==(const Values&, const Values&) = default;
     };
 

@@ -23,47 +23,47 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clRed = 0x0000FF;
 
-enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum FontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 inline constexpr std::array<std::string_view, 4> fontStyleNames{"fsBold", "fsItalic", "fsUnderline",
                                                                 "fsStrikeOut"};
 
 // A set of font styles; bit i holds the member with ordinal i.
-class TFontStyles {
+class FontStyles {
 public:
-    constexpr TFontStyles() = default;
-    constexpr TFontStyles(std::initializer_list<TFontStyle> members) {
-        for (TFontStyle m : members)
+    constexpr FontStyles() = default;
+    constexpr FontStyles(std::initializer_list<FontStyle> members) {
+        for (FontStyle m : members)
             include(m);
     }
 
-    constexpr bool contains(TFontStyle m) const { return (bits_ >> m) & 1u; }
-    constexpr TFontStyles& include(TFontStyle m) {
+    constexpr bool contains(FontStyle m) const { return (bits_ >> m) & 1u; }
+    constexpr FontStyles& include(FontStyle m) {
         bits_ = static_cast<std::uint8_t>(bits_ | (1u << m));
         return *this;
     }
-    constexpr TFontStyles& exclude(TFontStyle m) {
+    constexpr FontStyles& exclude(FontStyle m) {
         bits_ = static_cast<std::uint8_t>(bits_ & ~(1u << m));
         return *this;
     }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr std::uint8_t bits() const { return bits_; }
     // Only the four member bits of `bits` are kept.
-    static constexpr TFontStyles fromBits(std::uint8_t bits) {
-        TFontStyles s;
+    static constexpr FontStyles fromBits(std::uint8_t bits) {
+        FontStyles s;
         s.bits_ = bits & 0x0F;
         return s;
     }
 
-    friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
+    friend constexpr bool operator==(FontStyles, FontStyles) = default;
 
 private:
     std::uint8_t bits_ = 0;
 };
 
-enum TSynLineStyle : std::uint8_t { slsSolid, slsDashed, slsDotted, slsWaved };
+enum LineStyle : std::uint8_t { slsSolid, slsDashed, slsDotted, slsWaved };
 inline constexpr std::array<std::string_view, 4> lineStyleNames{"slsSolid", "slsDashed",
                                                                 "slsDotted", "slsWaved"};
 
-enum TSynFrameEdges : std::uint8_t { sfeNone, sfeAround, sfeBottom, sfeLeft };
+enum FrameSides : std::uint8_t { sfeNone, sfeAround, sfeBottom, sfeLeft };
 inline constexpr std::array<std::string_view, 4> frameEdgeNames{"sfeNone", "sfeAround", "sfeBottom",
                                                                 "sfeLeft"};

@@ -135,19 +135,18 @@ std::vector<StoredValue> attributeValues(TSynHighlighterAttributes& a, const std
     values.push_back(colour(key + "FrameColor", a, &A::FrameColor, &A::SetFrameColor));
     values.push_back({key + "FrameEdges", ValueKind::Enumeration, frameEdgeNames,
                       [&a] { return std::int32_t{a.FrameEdges()}; },
-                      [&a](std::int32_t v) { a.SetFrameEdges(static_cast<TSynFrameEdges>(v)); }});
+                      [&a](std::int32_t v) { a.SetFrameEdges(static_cast<FrameSides>(v)); }});
     values.push_back({key + "FrameStyle", ValueKind::Enumeration, lineStyleNames,
                       [&a] { return std::int32_t{a.FrameStyle()}; },
-                      [&a](std::int32_t v) { a.SetFrameStyle(static_cast<TSynLineStyle>(v)); }});
-    values.push_back({key + "Style", ValueKind::Set, fontStyleNames,
-                      [&a] { return std::int32_t{a.Style().bits()}; },
-                      [&a](std::int32_t v) {
-                          a.SetStyle(TFontStyles::fromBits(static_cast<std::uint8_t>(v)));
-                      }});
+                      [&a](std::int32_t v) { a.SetFrameStyle(static_cast<LineStyle>(v)); }});
+    values.push_back(
+        {key + "Style", ValueKind::Set, fontStyleNames,
+         [&a] { return std::int32_t{a.Style().bits()}; },
+         [&a](std::int32_t v) { a.SetStyle(FontStyles::fromBits(static_cast<std::uint8_t>(v))); }});
     values.push_back({key + "StyleMask", ValueKind::Set, fontStyleNames,
                       [&a] { return std::int32_t{a.StyleMask().bits()}; },
                       [&a](std::int32_t v) {
-                          a.SetStyleMask(TFontStyles::fromBits(static_cast<std::uint8_t>(v)));
+                          a.SetStyleMask(FontStyles::fromBits(static_cast<std::uint8_t>(v)));
                       }});
     return values;
 }

@@ -8,26 +8,26 @@ namespace {
 struct Case {
     const char* name;
     const char* document;
-    TPoint from, to; // selection; from == to: the caret, nothing selected
+    TextPoint from, to; // selection; from == to: the caret, nothing selected
     const char* expected;
-    TPoint caret; // after the toggle; {0, 0}: not checked
+    TextPoint caret; // after the toggle; {0, 0}: not checked
 };
 
 class CommentToggleTest : public WindowTest {
 protected:
     // Selects from `from` to `to`, the caret staying at `from`.
-    void select(TPoint from, TPoint to) {
+    void select(TextPoint from, TextPoint to) {
         TSynEdit* e = form->editWindow;
         e->SetSelStart(static_cast<int>(e->positionOf(from)) + 1);
         e->SetSelEnd(static_cast<int>(e->positionOf(to)) + 1);
     }
-    TPoint caret() const {
+    TextPoint caret() const {
         TSynEdit* e = form->editWindow;
         return e->pointOf(e->SendScintilla(TSynEdit::SCI_GETCURRENTPOS));
     }
 };
 
-std::string show(TPoint p) {
+std::string show(TextPoint p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 

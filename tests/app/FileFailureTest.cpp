@@ -386,7 +386,7 @@ protected:
             check("shown against Text", buffer.empty() ? "" : buffer + "\n", shown);
             if (c.target == Target::ReadFailsPartWay && shown.size() < kMiB - 5)
                 problems << "only " << shown.size() << " bytes kept of what was read\n";
-            TPoint mark{};
+            TextPoint mark{};
             if (form->editWindow->GetBookMark(1, mark))
                 problems << "the earlier document's bookmark is still set\n";
             if (!form->editWindow->trailingBlanks().heldRanges().empty())

@@ -496,7 +496,7 @@ TEST_F(FindReplaceTest, ReplaceAllKeepsMarksAndHeldBlanksOfOtherLines) {
     form->ReplaceDialog1->replaceField()->setText("yy");
     EXPECT_EQ(press(form->ReplaceDialog1->replaceAllButton(), true),
               made(4) + " text 'yy\nyy = 1;\nkeep\nyy = 2;\nfree\nyy\n'");
-    TPoint mark;
+    TextPoint mark;
     ASSERT_TRUE(e->GetBookMark(3, mark));
     EXPECT_EQ(mark.y, 3) << "the bookmark stays on its line";
     using State = ChangeBar::State;

@@ -103,8 +103,8 @@ TEST(EditorColours, FormColoursOfTheHighlighter) {
     EXPECT_EQ(hl.SymbolAttri()->Foreground(), 16448250);
     EXPECT_EQ(hl.VariableAttri()->Foreground(), 7044583);
     EXPECT_EQ(hl.StringAttri()->Background(), clNone);
-    EXPECT_EQ(hl.KeyAttri()->Style(), TFontStyles{fsBold});
-    EXPECT_TRUE(hl.KeyAttri()->DiffersFromDefault(TSynAttributeProperty::Foreground));
+    EXPECT_EQ(hl.KeyAttri()->Style(), FontStyles{fsBold});
+    EXPECT_TRUE(hl.KeyAttri()->DiffersFromDefault(AttributeProperty::Foreground));
 }
 
 // The marked word and a framed comment each have an indicator of their own: marking a word
@@ -122,7 +122,7 @@ TEST_F(EditorTest, MarkedWordAndCommentFrameKeepApart) {
     ASSERT_NE(frame, 0) << "the comment is framed";
     EXPECT_EQ(on(0), 0) << "code is not";
 
-    edit.ExecuteCommand(TSynEditorCommand::EcToggleMarkupWord);
+    edit.ExecuteCommand(EditorCommand::EcToggleMarkupWord);
     const long markup = 1L << indicators::kMarkupWord;
     EXPECT_EQ(on(0), markup) << "the word is marked, not framed";
     EXPECT_EQ(on(8), frame | markup) << "in the comment both show";

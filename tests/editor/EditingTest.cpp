@@ -200,7 +200,7 @@ TEST_F(EditorTest, SelectionModesShapeTheSelectingMoves) {
     EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONEMPTY), 1);
     key(Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(edit.SendScintilla(Base::SCI_GETSELECTIONMODE), Base::SC_SEL_LINES);
-    EXPECT_EQ(edit.BlockBegin(), (TPoint{1, 2})) << "whole lines";
+    EXPECT_EQ(edit.BlockBegin(), (TextPoint{1, 2})) << "whole lines";
 
     key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); // normal mode
     key(Qt::Key_Home);

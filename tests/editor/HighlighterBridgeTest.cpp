@@ -251,8 +251,8 @@ TEST_F(HighlighterBridgeTest, FramesAndStrikeOutAreIndicatorsOnTheirTokens) {
     EXPECT_EQ(indicatorsAt(1, 2), 0) << "no frame while the frame colour is clNone";
 
     struct Case {
-        TSynFrameEdges edges;
-        TSynLineStyle line;
+        FrameSides edges;
+        LineStyle line;
         int shape;
     } cases[] = {{sfeAround, slsSolid, Sci::INDIC_BOX},
                  {sfeBottom, slsDashed, Sci::INDIC_DASH},

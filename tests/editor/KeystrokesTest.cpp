@@ -112,7 +112,7 @@ Check clipboardIs(const char* text) {
     };
 }
 
-Check modeIs(TSynSelectionMode mode) {
+Check modeIs(SelectionKind mode) {
     return
         [=](TSynEdit& e, std::ostream& why, bool& ok) { EXPECT_THAT_(e.SelectionMode() == mode); };
 }
@@ -134,8 +134,8 @@ template <int N> Binding gotoMarker(const char* keys, int value) {
 template <int N> Binding setMarker(const char* keys, int value) {
     return {
         "", keys, value, "ab\nc|d", "ab\nc|d", {}, [](TSynEdit& e, std::ostream& why, bool& ok) {
-            TPoint at{0, 0};
-            EXPECT_THAT_(e.GetBookMark(N, at) && at == (TPoint{2, 2}));
+            TextPoint at{0, 0};
+            EXPECT_THAT_(e.GetBookMark(N, at) && at == (TextPoint{2, 2}));
         }};
 }
 
@@ -240,9 +240,9 @@ const Binding kBindings[] = {
         EXPECT_THAT_(marked(0) && marked(2) && !marked(4) && marked(8) && marked(10));
     }},
     {"ecNormalSelect", "Ctrl+Shift+N", 24654, "a|b", "a|b",
-     [](TSynEdit& e) { e.SetSelectionMode(TSynSelectionMode::Column); }, modeIs(TSynSelectionMode::Normal)},
-    {"ecColumnSelect", "Ctrl+Shift+C", 24643, "a|b", "a|b", {}, modeIs(TSynSelectionMode::Column)},
-    {"ecLineSelect", "Ctrl+Shift+L", 24652, "a|b", "a|b", {}, modeIs(TSynSelectionMode::Line)},
+     [](TSynEdit& e) { e.SetSelectionMode(SelectionKind::Column); }, modeIs(SelectionKind::Normal)},
+    {"ecColumnSelect", "Ctrl+Shift+C", 24643, "a|b", "a|b", {}, modeIs(SelectionKind::Column)},
+    {"ecLineSelect", "Ctrl+Shift+L", 24652, "a|b", "a|b", {}, modeIs(SelectionKind::Line)},
     {"ecTab", "Tab", 9, "|ab", "        |ab"},
     {"ecShiftTab", "Shift+Tab", 8201, "        |ab", "|ab"},
     {"ecMatchBracket", "Ctrl+Shift+B", 24642, "|(a)", "(a|)"},
@@ -281,7 +281,7 @@ TEST(Keystrokes, TableHoldsEveryBindingWithItsShortcutValue) {
     ASSERT_EQ(Keystrokes().size(), std::size(kBindings));
     for (std::size_t i = 0; i < std::size(kBindings); ++i) {
         const Binding& b = kBindings[i];
-        const TSynEditKeyStroke& stroke = Keystrokes()[i];
+        const KeyStroke& stroke = Keystrokes()[i];
         EXPECT_EQ(commandName(stroke.command), nameOf(b, i)) << "entry " << i + 1;
         EXPECT_EQ(stroke.shortCut, b.value) << "entry " << i + 1 << " " << nameOf(b, i);
         EXPECT_EQ(findKeystroke(b.value), &stroke) << "no shortcut is bound twice: " << b.keys;
@@ -367,6 +367,6 @@ TEST_F(KeystrokeEffect, EachKeyReachesItsCommand) {
             b.check(edit, why, ok);
             EXPECT_TRUE(ok) << name << " (" << b.keys << "): " << why.str();
         }
-        edit.SetSelectionMode(TSynSelectionMode::Normal);
+        edit.SetSelectionMode(SelectionKind::Normal);
     }
 }

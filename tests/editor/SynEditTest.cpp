@@ -98,14 +98,14 @@ TEST_F(SynEditTest, SelectionOffsetsCountOneBytePerLineBreak) {
     caretAt(3, 2); // after the two bytes of the accented letter
     EXPECT_EQ(edit.SelStart(), 3 + 2 + 1);
     edit.SetSelStart(3); // the line end of line 1 stays on line 1
-    EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1}));
+    EXPECT_EQ(edit.BlockBegin(), (TextPoint{3, 1}));
     edit.SetSelEnd(12);
     EXPECT_EQ(edit.SelStart(), 3);
     EXPECT_EQ(edit.SelEnd(), 12);
     EXPECT_EQ(edit.SendScintilla(TSynEdit::SCI_GETCURRENTPOS), 2) << "the caret stays at the start";
     EXPECT_EQ(edit.SelText(), "\n\xc3\xa9tre\nxy");
-    EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1}));
-    EXPECT_EQ(edit.BlockEnd(), (TPoint{3, 3}));
+    EXPECT_EQ(edit.BlockBegin(), (TextPoint{3, 1}));
+    EXPECT_EQ(edit.BlockEnd(), (TextPoint{3, 3}));
     edit.SetSelText("-");
     EXPECT_EQ(edit.Text(), "ab-z\n");
     EXPECT_EQ(edit.SelStart(), 4) << "caret after the new text";
@@ -115,7 +115,7 @@ TEST_F(SynEditTest, SelectionOffsetsCountOneBytePerLineBreak) {
 TEST_F(SynEditTest, CaretXExpandsTabs) {
     load("\tx\nab\tc");
     struct {
-        TPoint at;
+        TextPoint at;
         int caretX;
     } cases[] = {{{1, 1}, 1}, {{2, 1}, 9}, {{3, 1}, 10}, {{3, 2}, 3}, {{4, 2}, 9}};
     for (const auto& c : cases) {
@@ -132,14 +132,14 @@ TEST_F(SynEditTest, InsertAndReplaceRange) {
     caretAt(6, 1);
     edit.InsertAtCaret(", you");
     EXPECT_EQ(edit.Text(), "hello, you\nworld\n");
-    EXPECT_EQ(edit.BlockBegin(), (TPoint{11, 1}));
+    EXPECT_EQ(edit.BlockBegin(), (TextPoint{11, 1}));
 
     caretAt(1, 1);
     edit.ReplaceRange({-3, 2}, {99, 9}, "W"); // column below 1 and lines clamped
     EXPECT_EQ(edit.Text(), "hello, you\nW\n");
     edit.ReplaceRange({6, 1}, {11, 1}, std::string_view{}); // an empty view with no bytes
     EXPECT_EQ(edit.Text(), "hello\nW\n");
-    EXPECT_EQ(edit.BlockBegin(), (TPoint{1, 1})) << "caret not moved";
+    EXPECT_EQ(edit.BlockBegin(), (TextPoint{1, 1})) << "caret not moved";
 }
 
 TEST_F(SynEditTest, ClipboardKeepsBytesAndNeedsSelection) {

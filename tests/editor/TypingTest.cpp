@@ -40,11 +40,11 @@ TEST_F(EditorTest, InsertingPastTheLineEndFillsBlanksUpToTheCaret) {
     for (const Way& way : ways) {
         load("ab\nlonger line");
         edit.SetCaretXY({6, 1});
-        EXPECT_EQ(edit.BlockBegin(), (TPoint{6, 1})) << way.name << ": no selection, the caret";
-        EXPECT_EQ(edit.BlockEnd(), (TPoint{6, 1})) << way.name;
+        EXPECT_EQ(edit.BlockBegin(), (TextPoint{6, 1})) << way.name << ": no selection, the caret";
+        EXPECT_EQ(edit.BlockEnd(), (TextPoint{6, 1})) << way.name;
         way.insert(edit);
         EXPECT_EQ(edit.Text(), "ab   X\nlonger line\n") << way.name;
-        EXPECT_EQ(edit.BlockBegin(), (TPoint{7, 1})) << way.name << ": caret after the text";
+        EXPECT_EQ(edit.BlockBegin(), (TextPoint{7, 1})) << way.name << ": caret after the text";
     }
 }
 
@@ -68,7 +68,7 @@ TEST_F(EditorTest, TypingOrPastingOverAColumnBlockReplacesTheWholeBlock) {
         key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
         way.replace();
         EXPECT_EQ(edit.Text(), "aXd\neh\ni\n") << way.name;
-        EXPECT_EQ(edit.BlockBegin(), (TPoint{3, 1})) << way.name << ": after the text";
+        EXPECT_EQ(edit.BlockBegin(), (TextPoint{3, 1})) << way.name << ": after the text";
         edit.Undo();
         EXPECT_EQ(edit.Text(), "abcd\nefgh\nij\n") << way.name << ": one undo step";
     }
@@ -203,7 +203,7 @@ TEST_F(EditorTest, BracketPartnerFoundAfterAnEditFarDown) {
     edit.repaint(); // styles the lines shown
     long close = static_cast<long>(text.rfind(')'));
     // An edit out of view moves the buffer's gap there, past the search's first window.
-    TPoint at = edit.pointOf(editAt);
+    TextPoint at = edit.pointOf(editAt);
     edit.ReplaceRange(at, at, "z");
     edit.SendScintilla(Base::SCI_GOTOPOS, 8UL); // right after the (
     brackets::Pair pair = brackets::atCaret(edit);

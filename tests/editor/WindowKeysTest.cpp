@@ -22,7 +22,7 @@ TEST_F(WindowTest, CtrlNInTheEditorInsertsALineButFileNewStartsANewDocument) {
     QTest::keyClick(form->editWindow, Qt::Key_Left);
     QTest::keyClick(form->editWindow, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(text(), "a\nb\n");
-    EXPECT_EQ(form->editWindow->BlockBegin(), (TPoint{2, 1})) << "the caret stays";
+    EXPECT_EQ(form->editWindow->BlockBegin(), (TextPoint{2, 1})) << "the caret stays";
     EXPECT_EQ(caption(), "Torvane *") << "the document was not replaced";
 
     ModalDriver driver;
@@ -108,7 +108,7 @@ TEST_F(WindowTest, AMenuShortcutTypedWithShiftOnADigitKeyReachesTheMenu) {
     };
     press(Qt::Key_Slash, "/", 16);
     EXPECT_EQ(text(), "//echo 1;\n");
-    TPoint at;
+    TextPoint at;
     EXPECT_FALSE(edit->GetBookMark(7, at));
     press(Qt::Key_section, "\xc2\xa7", 12);
     EXPECT_TRUE(edit->GetBookMark(3, at));

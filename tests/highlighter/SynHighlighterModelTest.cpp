@@ -39,24 +39,23 @@ TEST(SynHighlighterAttributes, FreshValuesDefaultsAndChangeReports) {
     a.SetStyleMask({fsStrikeOut});
     EXPECT_EQ(reports, 7);
 
-    const TSynAttributeProperty all[] = {
-        TSynAttributeProperty::Background, TSynAttributeProperty::Foreground,
-        TSynAttributeProperty::FrameColor, TSynAttributeProperty::FrameStyle,
-        TSynAttributeProperty::FrameEdges, TSynAttributeProperty::Style,
-        TSynAttributeProperty::StyleMask};
+    const AttributeProperty all[] = {AttributeProperty::Background, AttributeProperty::Foreground,
+                                     AttributeProperty::FrameColor, AttributeProperty::FrameStyle,
+                                     AttributeProperty::FrameEdges, AttributeProperty::Style,
+                                     AttributeProperty::StyleMask};
     for (auto p : all)
         EXPECT_TRUE(a.DiffersFromDefault(p)) << static_cast<int>(p);
     a.SaveDefaultValues();
     for (auto p : all)
         EXPECT_FALSE(a.DiffersFromDefault(p)) << static_cast<int>(p);
     a.SetForeground(clGreen);
-    EXPECT_TRUE(a.DiffersFromDefault(TSynAttributeProperty::Foreground));
-    EXPECT_FALSE(a.DiffersFromDefault(TSynAttributeProperty::Background));
+    EXPECT_TRUE(a.DiffersFromDefault(AttributeProperty::Foreground));
+    EXPECT_FALSE(a.DiffersFromDefault(AttributeProperty::Background));
 
     TSynHighlighterAttributes copy("Other", "Other");
     copy.Assign(a);
     EXPECT_EQ(copy.Foreground(), clGreen);
-    EXPECT_EQ(copy.Style(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_EQ(copy.Style(), (FontStyles{fsBold, fsUnderline}));
     EXPECT_EQ(copy.StoredName(), "Other");
 }
 
@@ -65,7 +64,7 @@ TEST(TSynPHPSyn, ConstructionAttributesAndSettings) {
     struct Expected {
         TSynHighlighterAttributes* attribute;
         const char* name;
-        TFontStyles style;
+        FontStyles style;
     };
     const std::vector<Expected> expected = {
         {hl.CommentAttri(), "Comment", {fsItalic}},
@@ -89,7 +88,7 @@ TEST(TSynPHPSyn, ConstructionAttributesAndSettings) {
         EXPECT_EQ(e.attribute->Style(), e.style);
         EXPECT_EQ(e.attribute->Foreground(), clNone);
         // The constructor's styles are the recorded defaults.
-        EXPECT_FALSE(e.attribute->DiffersFromDefault(TSynAttributeProperty::Style));
+        EXPECT_FALSE(e.attribute->DiffersFromDefault(AttributeProperty::Style));
     }
     EXPECT_EQ(hl.Attribute(9), nullptr);
     EXPECT_EQ(hl.AttributeByName("comment"), nullptr);

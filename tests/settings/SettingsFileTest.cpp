@@ -165,7 +165,7 @@ TEST_F(SettingsFileTest, ThemeComesBackAtTheNextStart) {
     EXPECT_EQ(hl.KeyAttri()->Foreground(), 7480948);
     EXPECT_EQ(hl.VariableAttri()->Foreground(), 3226008);
     EXPECT_EQ(hl.InvalidSymbolAttri()->Background(), clYellow);
-    EXPECT_EQ(hl.KeyAttri()->Style(), TFontStyles{fsBold});
+    EXPECT_EQ(hl.KeyAttri()->Style(), FontStyles{fsBold});
     close();
 }
 
@@ -205,8 +205,8 @@ TEST_F(SettingsFileTest, StoredValuesAreReadAsWritten) {
     start();
     TSynPHPSyn& hl = *form->SynPHPSyn1;
     EXPECT_EQ(hl.KeyAttri()->FrameStyle(), slsDashed);
-    EXPECT_EQ(hl.KeyAttri()->Style(), (TFontStyles{fsBold, fsItalic}));
-    EXPECT_EQ(hl.CommentAttri()->Style(), TFontStyles{fsUnderline});
+    EXPECT_EQ(hl.KeyAttri()->Style(), (FontStyles{fsBold, fsItalic}));
+    EXPECT_EQ(hl.CommentAttri()->Style(), FontStyles{fsUnderline});
     EXPECT_EQ(hl.StringAttri()->FrameEdges(), sfeAround) << "an unknown name leaves the value";
     EXPECT_EQ(hl.NumberAttri()->Foreground(), 7755473) << "a missing key leaves the value";
     close();
@@ -228,7 +228,7 @@ TEST_F(SettingsFileTest, UnusableStoredWindowComesBackUsable) {
         SCOPED_TRACE(std::string("width ") + c.width + " left " + c.left);
         writeFile(file, with(goldenWith("Form1_Left", c.left), "Form1_Width", c.width));
         start();
-        EXPECT_GE(form->width(), TFormSettings::kLeastSize.width());
+        EXPECT_GE(form->width(), FormSettings::kLeastSize.width());
         EXPECT_GE(form->width(), form->minimumSizeHint().width());
         EXPECT_EQ(form->height(), 510);
         if (c.onScreen) {
@@ -420,7 +420,7 @@ TEST_F(SettingsFileTest, WellFormedTextInOtherFormsIsKept) {
 
 TEST_F(SettingsFileTest, StoredGeometryLargerThanTheScreenOrAboveItComesBackOnIt) {
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize frame = TFormSettings::kFrameAllowance;
+    const QSize frame = FormSettings::kFrameAllowance;
     const struct {
         const char* what;
         const char* width;

@@ -104,7 +104,7 @@ TEST(SettingsValues, AttributeValuesReadBack) {
         decode(value(c.key), c.text);
         EXPECT_EQ(encode(value(c.key)), c.after) << c.key << " read from '" << c.text << "'";
     }
-    EXPECT_EQ(a.Style(), TFontStyles{fsUnderline});
+    EXPECT_EQ(a.Style(), FontStyles{fsUnderline});
     EXPECT_EQ(a.FrameStyle(), slsDotted);
     EXPECT_EQ(a.Foreground(), 0);
 }
@@ -113,7 +113,7 @@ TEST(SettingsValues, SessionPropertiesGiveTheSixtyOneKeys) {
     QWidget form;
     TSynEdit edit;
     TSynPHPSyn hl;
-    TFormSettings formSettings(form, edit, hl);
+    FormSettings formSettings(form, edit, hl);
     std::vector<std::string> keys;
     for (const StoredValue& v : formSettings.values())
         keys.push_back(v.key);
