@@ -8,16 +8,13 @@
 
 namespace {
 
-using Sci = QsciScintillaBase;
-
 // The watcher writeRecoveryCopyNow() uses: the program's one window's.
 RecoveryWatch* g_current = nullptr;
 
 } // namespace
 
-RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::function<std::string()> fileName,
-                             std::string folder)
-    : edit_(edit), fileName_(std::move(fileName)), copy_(std::move(folder)) {
+RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::string folder)
+    : edit_(edit), copy_(std::move(folder)) {
     pauseTimer_.setSingleShot(true);
     connect(&pauseTimer_, &QTimer::timeout, this, &RecoveryWatch::consider);
     connect(&edit_, &TSynEdit::OnChange, this, &RecoveryWatch::edited);
@@ -40,14 +37,13 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
     if (unsaved == unsaved_)
         return;
     unsaved_ = unsaved;
-    ++generation_;
     snapshot_.reset();
     if (unsaved) {
         pauseTimer_.start(pause_);
     } else {
         pauseTimer_.stop();
         room_ = std::string();
-        copied_ = generation_;
+        copied_ = generation();
         copy_.remove(); // a write under way is dropped
         retry_ = std::chrono::milliseconds(0);
         retryAt_ = {};
@@ -59,7 +55,6 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
 }
 
 void RecoveryWatch::edited() {
-    ++generation_;
     // The timer is not started again per key (that costs more than the rest of this);
     // when it fires too soon after the last edit, it waits on for the rest of the pause.
     lastEdit_ = std::chrono::steady_clock::now();
@@ -68,7 +63,7 @@ void RecoveryWatch::edited() {
 }
 
 void RecoveryWatch::consider() {
-    if (!unsaved_ || snapshot_ || writing_ || copied_ == generation_)
+    if (!unsaved_ || snapshot_ || writing_ || copied_ == generation())
         return; // the thread, when running, calls again when done
     const auto now = std::chrono::steady_clock::now();
     const auto wait = std::max({lastEdit_ + pause_, lastStart_ + interval_, retryAt_}) - now;
@@ -77,7 +72,8 @@ void RecoveryWatch::consider() {
                           std::chrono::milliseconds(1));
         return;
     }
-    std::vector<std::pair<long, long>> ranges = textRanges();
+    edit_.followEdits();
+    std::vector<std::pair<long, long>> ranges = edit_.document().textPieces();
     std::size_t size = 0;
     for (auto [from, to] : ranges)
         size += static_cast<std::size_t>(to - from);
@@ -103,9 +99,9 @@ void RecoveryWatch::consider() {
     }
     Snapshot shot;
     shot.ticket = copy_.ticket();
-    shot.generation = generation_;
-    shot.fileName = fileName_();
-    shot.hasLines = !edit_.Lines().noLines();
+    shot.generation = generation();
+    shot.fileName = edit_.document().fileName();
+    shot.hasLines = !edit_.document().noLines();
     shot.ranges = std::move(ranges);
     shot.text = std::move(room_);
     room_ = std::string();
@@ -143,7 +139,7 @@ void RecoveryWatch::runOnWriter(std::function<void()> work, void (RecoveryWatch:
 }
 
 void RecoveryWatch::takePiece() {
-    if (!snapshot_ || snapshot_->generation != generation_) {
+    if (!snapshot_ || snapshot_->generation != generation()) {
         if (snapshot_)
             room_ = std::move(snapshot_->text); // kept for the next try
         snapshot_.reset();                      // edited meanwhile: the pause timer runs again
@@ -155,9 +151,9 @@ void RecoveryWatch::takePiece() {
         auto [from, to] = shot.ranges[shot.range];
         long start = from + shot.at;
         long length = std::min(budget, to - start);
-        const char* bytes = reinterpret_cast<const char*>(edit_.SendScintilla(
-            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
-        std::memcpy(shot.text.data() + shot.size, bytes, static_cast<std::size_t>(length));
+        std::memcpy(shot.text.data() + shot.size,
+                    edit_.document().bufferBytes(start, start + length).data(),
+                    static_cast<std::size_t>(length));
         shot.size += static_cast<std::size_t>(length);
         budget -= length;
         shot.at += length;
@@ -217,27 +213,8 @@ void RecoveryWatch::wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t 
     }
 }
 
-std::vector<std::pair<long, long>> RecoveryWatch::textRanges(Source source) const {
-    const long length = source == Source::Text ? (edit_.followEdits(), edit_.bufferLength())
-                                               : edit_.SendScintilla(Sci::SCI_GETLENGTH);
-    const long gap = edit_.SendScintilla(Sci::SCI_GETGAPPOSITION);
-    std::vector<std::pair<long, long>> ranges;
-    auto add = [&](long from, long to) {
-        if (from < gap && gap < to) {
-            ranges.emplace_back(from, gap);
-            from = gap;
-        }
-        if (from < to)
-            ranges.emplace_back(from, to);
-    };
-    long at = 0;
-    if (source == Source::Text)
-        for (auto [heldFrom, heldTo] : edit_.trailingBlanks().heldRanges()) {
-            add(at, heldFrom);
-            at = heldTo;
-        }
-    add(at, length);
-    return ranges;
+std::uint64_t RecoveryWatch::generation() const {
+    return edit_.document().generation();
 }
 
 bool RecoveryWatch::writeNow(Source source) noexcept {
@@ -245,16 +222,16 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
         return true;
     try {
         snapshot_.reset();
+        const Document& document = edit_.document();
+        if (source == Source::Text)
+            edit_.followEdits();
         std::vector<std::string_view> pieces;
-        for (auto [from, to] : textRanges(source))
-            pieces.emplace_back(
-                reinterpret_cast<const char*>(edit_.SendScintilla(
-                    Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
-                static_cast<std::size_t>(to - from));
-        const std::uint64_t generation = generation_;
+        for (auto [from, to] : document.textPieces(
+                 source == Source::Text ? Document::Held::Left : Document::Held::Included))
+            pieces.push_back(document.bufferBytes(from, to));
         const auto outcome =
-            copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces);
-        wrote(outcome, generation);
+            copy_.write(copy_.ticket(), document.fileName(), !document.noLines(), pieces);
+        wrote(outcome, generation());
         return outcome == torvane::RecoveryCopy::Outcome::Written;
     } catch (...) {
         return false;

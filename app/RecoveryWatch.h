@@ -35,9 +35,9 @@ public:
     // Bytes taken from the editor per turn of the event loop.
     static constexpr long kPieceSize = 1L << 20;
 
-    // Watches `edit`; `fileName` gives the document's file name (empty while untitled).
-    // `folder` holds the copy (empty: the user's cache folder).
-    RecoveryWatch(TSynEdit& edit, std::function<std::string()> fileName, std::string folder = {});
+    // Watches the document of `edit`: its text, name and edit log. `folder` holds the
+    // copy (empty: the user's cache folder).
+    explicit RecoveryWatch(TSynEdit& edit, std::string folder = {});
     // Waits for a copy being written; leaves the copy on disk.
     ~RecoveryWatch() override;
 
@@ -98,19 +98,16 @@ private:
     // Starts the thread: `work`, then `done` back on this thread.
     void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
     void roomReady();
-    // Ranges of the editor's buffer that make up the text (held blanks left out), cut at
-    // the buffer's gap so that reading them moves no bytes.
-    std::vector<std::pair<long, long>> textRanges(Source source = Source::Text) const;
+    // The document's generation: what a copy holds is the text as of one.
+    std::uint64_t generation() const;
 
     TSynEdit& edit_;
-    std::function<std::string()> fileName_;
     torvane::RecoveryCopy copy_;
     std::chrono::milliseconds pause_ = kPause;
     std::chrono::milliseconds interval_ = kInterval;
     QTimer pauseTimer_;
     bool unsaved_ = false;
-    std::uint64_t generation_ = 0; // counts edits
-    std::uint64_t copied_ = 0;     // the generation of the last copy taken
+    std::uint64_t copied_ = 0; // the generation of the last copy taken
     std::optional<Snapshot> snapshot_;
     std::thread writer_;
     bool writing_ = false; // the thread runs (making room or writing)

@@ -72,7 +72,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     preventBarMenus();
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
-    recovery_ = std::make_unique<RecoveryWatch>(*editWindow, [this] { return currentFileName; });
+    recovery_ = std::make_unique<RecoveryWatch>(*editWindow);
+    connect(&editWindow->document(), &Document::savedChanged, this,
+            [this] { showDocumentState(false); });
+    connect(&editWindow->document(), &Document::named, this, [this] { showDocumentState(true); });
     showRecoveryFailures();
     editWindow->setFocus();
     settings_ = std::make_unique<FormSettings>(*this, *editWindow, *SynPHPSyn1);
@@ -83,8 +86,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         panels_[0]->setText(note);
         panels_[0]->setToolTip(note); // whole, where the narrow panel cuts it
     }
-    torvane::setReportedDocumentName(
-        [this] { return currentFileName.substr(currentFileName.find_last_of("/\\") + 1); });
+    torvane::setReportedDocumentName([this] {
+        const std::string& name = CurrentFileName();
+        return name.substr(name.find_last_of("/\\") + 1);
+    });
 }
 
 TForm1::~TForm1() {
@@ -232,7 +237,7 @@ void TForm1::connectCommands() {
 }
 
 void TForm1::FormCreate() {
-    fileSaved = true;
+    editWindow->document().setSaved(true);
     XMLPropStorage1->SetFileName(settings::settingsFileName());
 }
 
@@ -240,10 +245,22 @@ QString TForm1::panelText(int panel) const {
     return panels_[panel]->text();
 }
 
-void TForm1::setFileSaved(bool saved) {
-    fileSaved = saved;
-    recovery_->setUnsaved(!saved);
-    setWindowTitle(QString::fromLatin1(saved ? kCaptionSaved : kCaptionChanged));
+const std::string& TForm1::CurrentFileName() const {
+    return editWindow->document().fileName();
+}
+
+bool TForm1::FileSaved() const {
+    return editWindow->document().saved();
+}
+
+void TForm1::showDocumentState(bool named) {
+    const Document& document = editWindow->document();
+    recovery_->setUnsaved(!document.saved());
+    setWindowTitle(QString::fromLatin1(document.saved() ? kCaptionSaved : kCaptionChanged));
+    if (named)
+        panels_[1]->setText(document.fileName().empty()
+                                ? QStringLiteral("untitled file")
+                                : fileNamePart(QFile::decodeName(document.fileName().c_str())));
 }
 
 void TForm1::showCaretPosition() {
@@ -254,8 +271,7 @@ void TForm1::showCaretPosition() {
 // ---- editor events
 
 void TForm1::editWindowChange() {
-    if (fileSaved)
-        setFileSaved(false);
+    editWindow->document().setSaved(false);
 }
 
 void TForm1::editWindowClick() {
@@ -413,16 +429,14 @@ bool TForm1::savePrompt() {
 }
 
 void TForm1::mnuNewClick() {
-    if (!fileSaved && !savePrompt())
+    if (!FileSaved() && !savePrompt())
         return;
-    currentFileName.clear();
-    editWindow->Lines().Clear();
-    panels_[1]->setText(QStringLiteral("untitled file"));
-    setFileSaved(true);
+    editWindow->document().makeNew();
+    editWindow->followEdits();
 }
 
 void TForm1::mnuOpenClick() {
-    if (!fileSaved && !savePrompt())
+    if (!FileSaved() && !savePrompt())
         return;
     if (!dlgOpen->Execute())
         return;
@@ -432,9 +446,7 @@ void TForm1::mnuOpenClick() {
 void TForm1::openAtStart(const std::string& path) {
     dlgOpen->remember(path);
     if (commandline::namesNothing(path)) {
-        currentFileName = path;
-        panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
-        setFileSaved(true);
+        editWindow->document().name(path);
         return;
     }
     loadDocument(path);
@@ -443,21 +455,16 @@ void TForm1::openAtStart(const std::string& path) {
 void TForm1::loadDocument(const std::string& path) {
     // The name is taken only once the file has loaded, so that a file that cannot be
     // opened leaves the document tied to the file it came from.
+    Document& document = editWindow->document();
     try {
-        editWindow->Lines().LoadFromFile(path);
-    } catch (const torvane::EFOpenError&) {
-        throw; // the document is as it was
+        document.open(path);
+    } catch (const torvane::EControlOutOfMemory&) {
+        throw;
     } catch (...) {
-        // The text now holds part of the other file, or nothing: no later Save may write
-        // it over the document's own file, and text that is in no file is unsaved.
-        currentFileName.clear();
-        panels_[1]->setText(QStringLiteral("untitled file"));
-        setFileSaved(editWindow->Lines().Count() == 0);
+        editWindow->followEdits();
         throw;
     }
-    currentFileName = path;
-    panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
-    setFileSaved(true);
+    editWindow->followEdits();
 }
 
 void TForm1::mnuSaveClick() {
@@ -469,33 +476,34 @@ void TForm1::mnuSaveAsClick() {
 }
 
 bool TForm1::saveDocument() {
-    if (currentFileName.empty())
+    Document& document = editWindow->document();
+    if (document.fileName().empty())
         return saveDocumentAs();
-    if (!torvane::mayWriteOver(this, currentFileName, editWindow->Lines().rememberedFile()))
+    if (!torvane::mayWriteOver(this, document.fileName(), document.rememberedFile()))
         return false;
-    if (!writeDocument(currentFileName))
-        return false;
-    setFileSaved(true);
-    return true;
+    return writeDocument(document.fileName(),
+                         [&](torvane::AtomicFile::Journal journal) { document.save(journal); });
 }
 
-bool TForm1::writeDocument(const std::string& path) {
+bool TForm1::writeDocument(const std::string& path,
+                           const std::function<void(torvane::AtomicFile::Journal)>& write) {
     return torvane::saveAskingForJournal(this, path, [&](torvane::AtomicFile::Journal journal) {
-        editWindow->Lines().SaveToFile(path, journal);
+        write(journal);
+        editWindow->followEdits(); // the change bar shows the lines as saved
     });
 }
 
 bool TForm1::saveDocumentAs() {
     if (!dlgSave->Execute())
         return false;
-    const std::string previous = currentFileName;
-    currentFileName = dlgSave->FileName();
-    if (!writeDocument(currentFileName)) {
-        currentFileName = previous; // declined: nothing was written
+    Document& document = editWindow->document();
+    const std::string previous = document.fileName();
+    const std::string path = dlgSave->FileName();
+    if (!writeDocument(
+            path, [&](torvane::AtomicFile::Journal journal) { document.saveAs(path, journal); })) {
+        document.setFileName(previous); // declined: nothing was written
         return false;
     }
-    panels_[1]->setText(fileNamePart(QFile::decodeName(currentFileName.c_str())));
-    setFileSaved(true);
     return true;
 }
 
@@ -508,18 +516,12 @@ void TForm1::recoverWork() {
         return;
     torvane::runReported([&] {
         try {
-            editWindow->Lines().LoadFromRecoveryCopy(*copy);
+            editWindow->document().recover(*copy);
         } catch (...) {
-            currentFileName.clear();
-            panels_[1]->setText(QStringLiteral("untitled file"));
-            setFileSaved(editWindow->Lines().Count() == 0);
+            editWindow->followEdits();
             throw; // the copy stays for the next start
         }
-        currentFileName = copy->fileName();
-        panels_[1]->setText(currentFileName.empty()
-                                ? QStringLiteral("untitled file")
-                                : fileNamePart(QFile::decodeName(currentFileName.c_str())));
-        setFileSaved(false);
+        editWindow->followEdits();
         // The text is safe in this program's own copy before the other one goes.
         if (recovery_->writeNow())
             copy->remove();
@@ -527,14 +529,14 @@ void TForm1::recoverWork() {
 }
 
 void TForm1::mnuExitClick() {
-    if (!fileSaved && !savePrompt())
+    if (!FileSaved() && !savePrompt())
         return;
     exitConfirmed_ = true;
     close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    bool mayClose = exitConfirmed_ || fileSaved;
+    bool mayClose = exitConfirmed_ || FileSaved();
     if (!mayClose)
         torvane::runReported([&] { mayClose = savePrompt(); });
     exitConfirmed_ = false;

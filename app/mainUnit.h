@@ -3,8 +3,11 @@
 // and status bar. The constructor wires every command to its handler; the handlers are
 // short and leave the work to the editor and the dialogs.
 
+#include "files/AtomicFile.h"
+
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,9 +50,10 @@ public:
     TReplaceDialog* ReplaceDialog1 = nullptr;
     settings::TXMLPropStorage* XMLPropStorage1 = nullptr;
 
-    // Read access to the document state, for the status and for tests.
-    const std::string& CurrentFileName() const { return currentFileName; }
-    bool FileSaved() const { return fileSaved; }
+    // Read access to the document state, for the status and for tests. The file name and
+    // the saved state are the document's (editWindow->document()).
+    const std::string& CurrentFileName() const;
+    bool FileSaved() const;
     QString panelText(int panel) const;
 
     // The save prompt: offers to save unsaved changes. True when the calling command may
@@ -113,9 +117,10 @@ private:
     // Save and Save As; true when the document was written.
     bool saveDocument();
     bool saveDocumentAs();
-    // Writes the document to `path`, asking first when no journal of an in-place save can
-    // be kept; false when the user declined.
-    bool writeDocument(const std::string& path);
+    // Runs `write` (a save of the document), asking first when no journal of an in-place
+    // save can be kept; false when the user declined.
+    bool writeDocument(const std::string& path,
+                       const std::function<void(torvane::AtomicFile::Journal)>& write);
     // Shows in the status bar, for as long as it lasts, that recovery copies fail, and why.
     void showRecoveryFailures();
 
@@ -127,7 +132,9 @@ private:
     void shapeToolBar();
     void nameSeparators();
     void connectCommands();
-    void setFileSaved(bool saved);
+    // The one place that shows the document's state: the caption and the recovery watch
+    // follow its saved state; panel 1 its name, when a file command has named it.
+    void showDocumentState(bool named);
     void showCaretPosition();
     // The find step with `dialog`, which then moves off the match it found; reports "not
     // found" unless `silent`.
@@ -144,9 +151,7 @@ private:
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;
 
-    // The document state.
-    std::string currentFileName;
+    // The document state besides the document's own: where the next find starts.
     int searchOffset = 0;
-    bool fileSaved = false;
     bool foundMatch = false;
 };

@@ -14,35 +14,18 @@ namespace {
 using textsearch::Match;
 
 // Text() leaves out the blanks held at the end of the caret's line; the buffer, and so
-// SelStart and the caret, count them. These map between the two.
+// SelStart and the caret, count them. The document maps between the two.
 
-// Buffer position of the Text() byte at `offset`.
 long bufferPosition(const TSynEdit& edit, std::size_t offset) {
-    long position = static_cast<long>(offset);
-    for (auto [from, to] : edit.trailingBlanks().heldRanges()) {
-        if (from > position)
-            break;
-        position += to - from;
-    }
-    return std::min(position, edit.bufferLength());
+    return edit.document().bufferPosition(offset);
 }
 
-// Buffer position just after the Text() bytes before `end`.
 long bufferEnd(const TSynEdit& edit, std::size_t end) {
-    if (end == 0)
-        return 0;
-    return std::min(bufferPosition(edit, end - 1) + 1, edit.bufferLength());
+    return edit.document().bufferEnd(end);
 }
 
-// Number of Text() bytes before buffer position `position`.
 std::size_t textOffset(const TSynEdit& edit, long position) {
-    long offset = position;
-    for (auto [from, to] : edit.trailingBlanks().heldRanges()) {
-        if (from >= position)
-            break;
-        offset -= std::min(to, position) - from;
-    }
-    return static_cast<std::size_t>(offset);
+    return edit.document().textOffset(position);
 }
 
 long caretPosition(const TSynEdit& edit) {
@@ -139,11 +122,7 @@ std::vector<long> lineMarks(const TSynEdit& edit, long first, long last) {
 // the change bar marks just the lines that had a match.
 void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ranges,
                    const std::string& replacement, bool sameLines) {
-    const auto held = edit.trailingBlanks().heldRanges();
-    auto heldBetween = [&](long from, long to) {
-        return std::any_of(held.begin(), held.end(),
-                           [&](const auto& h) { return h.first < to && h.second > from; });
-    };
+    auto heldBetween = [&](long from, long to) { return edit.document().holdsBlanksIn(from, to); };
     auto lineOf = [&](long position) {
         return edit.SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, position);
     };

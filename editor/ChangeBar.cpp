@@ -18,8 +18,18 @@ void ChangeBar::edited(long position, long linesAdded) {
     }
 }
 
+void ChangeBar::catchUp(const EditLog& log) {
+    follow(
+        log, [this] { reset(); },
+        [this](const BufferEdit& e) {
+            if (e.kind == BufferEdit::Kind::Saved)
+                saved();
+            else if (e.kind == BufferEdit::Kind::Edit && !e.silent)
+                edited(e.position, e.linesAdded - e.linesRemoved);
+        });
+}
+
 void ChangeBar::saved() {
-    edit_.followEdits();
     // Lines are found with the marker search, so saving costs what the changed lines cost.
     long line = edit_.SendScintilla(Base::SCI_MARKERNEXT, 0UL, 1L << gutter::kModifiedMarker);
     while (line >= 0) {
@@ -31,13 +41,11 @@ void ChangeBar::saved() {
 }
 
 void ChangeBar::reset() {
-    edit_.followEdits();
     edit_.SendScintilla(Base::SCI_MARKERDELETEALL, gutter::kModifiedMarker);
     edit_.SendScintilla(Base::SCI_MARKERDELETEALL, gutter::kSavedMarker);
 }
 
 ChangeBar::State ChangeBar::state(long line) const {
-    edit_.followEdits();
     long markers = edit_.SendScintilla(Base::SCI_MARKERGET, static_cast<unsigned long>(line));
     if (markers & (1 << gutter::kModifiedMarker))
         return State::Modified;

@@ -6,28 +6,36 @@
 // mark; saving turns every modified mark into "saved"; a later edit of a saved line
 // makes it modified again. Loading and clearing remove all marks. The marks are editor
 // markers, so they move with their lines as lines are inserted or deleted above them.
+//
+// The bar follows the document's edit log (`catchUp`): edits that change the stored text
+// mark lines, save points turn marks into saved ones, a reset removes them all. Like the
+// markers it sets, it must follow each edit right after it.
+
+#include "editor/EditLog.h"
 
 class EditorControl;
 
-class ChangeBar {
+class ChangeBar : private LogFollower {
 public:
     enum class State { Unchanged, Modified, Saved };
 
     explicit ChangeBar(EditorControl& edit) : edit_(edit) {}
 
-    // An edit inserted or deleted text at byte `position`, adding `linesAdded` lines
-    // (negative when lines were removed). Call after the buffer changed.
-    void edited(long position, long linesAdded);
-
-    // The text was saved: modified lines become saved lines.
-    void saved();
-
-    // The text was loaded or cleared: no line is changed.
-    void reset();
+    // Follows the entries of `log` not yet seen. The buffer must be as after its last
+    // entry, and no entry but the last may be an edit not yet followed.
+    void catchUp(const EditLog& log);
 
     // State of line `line` (0-based).
     State state(long line) const;
 
 private:
+    // An edit inserted or deleted text at byte `position`, adding `linesAdded` lines
+    // (negative when lines were removed). After the buffer changed.
+    void edited(long position, long linesAdded);
+    // The text was saved: modified lines become saved lines.
+    void saved();
+    // The text was loaded or cleared: no line is changed.
+    void reset();
+
     EditorControl& edit_;
 };

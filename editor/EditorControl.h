@@ -2,10 +2,10 @@
 // The editor control as the editor's parts see it: the line list, the change bar, held
 // blanks, line widths, the gutter, colours, the highlighter bridge and bracket matching.
 // It offers messages to the control, each guarded against the control running out of
-// memory (OutOfMemory.h), the control's widget, the text's colours, and the few services
-// of the adapter that owns the parts: the edit follow-up, the reset after a load, change
-// events held back. TSynEdit is its one implementation; the parts never include TSynEdit.h,
-// so each can be read and tested without the whole adapter.
+// memory (OutOfMemory.h), the control's widget, the text's colours, and whether change
+// events are held back. TSynEdit is its one implementation; the parts never include
+// TSynEdit.h and never call into the adapter that owns them: they follow the document's
+// edit log (EditLog.h), so each can be read and tested without the whole adapter.
 
 #include "files/OutOfMemory.h"
 
@@ -42,19 +42,11 @@ public:
     // True while a highlighter styles the text: style bytes then tell token kinds apart.
     virtual bool highlighted() const = 0;
 
-    // Brings the parts up to date with the edits made so far: the control announces each
-    // edit before making it, and its follow-up runs later (see TSynEdit).
-    virtual void followEdits() const = 0;
-    // The text was loaded or cleared: no changed lines, held blanks, bookmarks or markup.
-    virtual void documentReset() = 0;
-
-    // Edits made while one lives raise no change event (clearing, loading).
+    // Edits made while one lives raise no change event and are logged as not changing
+    // the stored text (clearing, loading, dropping held blanks).
     class Silencer {
     public:
-        explicit Silencer(EditorControl& control) : control_(control) {
-            control_.followEdits(); // edits made before are not silenced
-            ++control_.silent_;
-        }
+        explicit Silencer(EditorControl& control) : control_(control) { ++control_.silent_; }
         ~Silencer() { --control_.silent_; }
         Silencer(const Silencer&) = delete;
         Silencer& operator=(const Silencer&) = delete;

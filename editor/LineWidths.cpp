@@ -141,6 +141,19 @@ void LineWidths::add(int width, long lines) {
         linesOfWidth_.erase(it);
 }
 
+void LineWidths::beforeEdit(const BufferEdit& edit) {
+    beforeChange(edit.line, edit.line + edit.linesRemoved);
+}
+
+void LineWidths::catchUp(const EditLog& log) {
+    follow(
+        log, [this] { reset(); },
+        [this](const BufferEdit& e) {
+            if (e.kind == BufferEdit::Kind::Edit)
+                afterChange(e.line, e.line + std::max(0L, e.linesAdded - e.linesRemoved));
+        });
+}
+
 void LineWidths::beforeChange(long first, long last) {
     if (known_)
         for (long line = first; line <= last; ++line)

@@ -3,10 +3,12 @@
 //
 // Widths are display columns as the editor counts them (tabs to the next tab stop,
 // one column per character). The first ask measures every line once; after that each
-// edit re-measures only the lines it touched: the editor reports the lines an edit is
-// about to change (`beforeChange`) and the lines holding the new text once it changed
-// (`afterChange`). A count of lines per width tells the widest one, so shortening the
-// widest line costs no scan.
+// edit re-measures only the lines it touched: the editor hands over each edit as it is
+// announced (`beforeEdit`, the old lines still readable), and the widths follow the
+// document's edit log once it is made (`catchUp`). A count of lines per width tells the
+// widest one, so shortening the widest line costs no scan.
+
+#include "editor/EditLog.h"
 
 #include <map>
 
@@ -18,25 +20,29 @@ class EditorControl;
 // many megabytes).
 long columnOf(const EditorControl& edit, long position);
 
-class LineWidths {
+class LineWidths : private LogFollower {
 public:
     explicit LineWidths(const EditorControl& edit) : edit_(edit) {}
 
     // Width of the widest line; measures the whole document when not yet known.
     int longest() const;
 
-    // Lines [first, last] (0-based) are about to change. Before the edit.
-    void beforeChange(long first, long last);
-    // Lines [first, last] hold the edited text. After the edit.
-    void afterChange(long first, long last);
-
-    // Forgets every width (the text was loaded or cleared); the next ask measures again.
-    void reset();
+    // `edit` is about to be made: the lines it changes are still as before.
+    void beforeEdit(const BufferEdit& edit);
+    // Follows the entries of `log` not yet seen. The buffer must be as after its last
+    // entry, and no entry but the last may be an edit not yet followed.
+    void catchUp(const EditLog& log);
 
     // Width of one line, measured now.
     int measure(long line) const;
 
 private:
+    // Lines [first, last] (0-based) are about to change. Before the edit.
+    void beforeChange(long first, long last);
+    // Lines [first, last] hold the edited text. After the edit.
+    void afterChange(long first, long last);
+    // Forgets every width (the text was replaced); the next ask measures again.
+    void reset();
     void add(int width, long lines);
 
     const EditorControl& edit_;

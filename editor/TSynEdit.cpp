@@ -42,8 +42,13 @@ TSynEdit::TSynEdit(QWidget* parent)
             return;
         brackets::highlight(*this);
         // Not from inside the notice: dropping held blanks edits the text.
-        if (heldBlanks_.heldRanges().size() > 0)
-            QTimer::singleShot(0, this, [this] { heldBlanks_.dropAway(); });
+        followEdits();
+        if (!document_.heldBlanks().heldRanges().empty())
+            QTimer::singleShot(0, this, [this] {
+                followEdits();
+                document_.dropHeldBlanks();
+                followEdits();
+            });
     });
     setWordChars(defaultWordChars());
     gutter::setup(*this);
@@ -55,103 +60,77 @@ TSynEdit::TSynEdit(QWidget* parent)
 
 TSynEdit::~TSynEdit() = default;
 
-void TSynEdit::onModified(int position, int type, const char*, int length, int, int, int, int, int,
-                          int) {
+void TSynEdit::onModified(int position, int type, const char* text, int length, int, int, int, int,
+                          int, int) {
     const bool insertion = (type & SC_MOD_BEFOREINSERT) != 0;
     if (!insertion && !(type & SC_MOD_BEFOREDELETE))
         return;
     followEdits(); // the edit before this one is done
-    lines_.noteEdit();
-    const long first = SendScintilla(SCI_LINEFROMPOSITION, position);
-    const long last =
-        insertion ? first
-                  : SendScintilla(SCI_LINEFROMPOSITION, static_cast<long>(position) + length);
-    lineWidths_.beforeChange(first, last);
-    if (!silenced())
+    BufferEdit edit;
+    edit.position = position;
+    edit.line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    if (insertion) {
+        edit.inserted = length; // its line breaks are counted once it is made
+    } else {
+        edit.removed = length;
+        edit.linesRemoved =
+            SendScintilla(SCI_LINEFROMPOSITION, static_cast<long>(position) + length) - edit.line;
+    }
+    edit.typed = (type & SC_PERFORMED_USER) != 0;
+    edit.silent = silenced();
+    lineWidths_.beforeEdit(edit);
+    document_.announce(edit);
+    if (!edit.silent)
         emit OnChange();
-    pendingEdit_ = PendingEdit{position,
-                               length,
-                               SendScintilla(SCI_GETLINECOUNT),
-                               insertion,
-                               (type & SC_PERFORMED_USER) != 0,
-                               silenced()};
     // The follow-up runs before the screen is painted (painting is posted at a lower
     // priority), so the gutter shows the edit at once.
-    if (!followUpQueued_) {
-        followUpQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                followUpQueued_ = false;
-                followEdits();
-            },
-            Qt::QueuedConnection);
-    }
+    queueFollowUp();
 }
 
-void TSynEdit::followEdits() const {
-    if (!pendingEdit_)
+void TSynEdit::queueFollowUp() {
+    if (followUpQueued_)
         return;
-    PendingEdit edit = *pendingEdit_;
-    pendingEdit_.reset();
-    // The parts that follow the text are the editor's own state; asking them from a const
-    // path only brings them up to date.
-    const_cast<TSynEdit*>(this)->editDone(edit);
+    followUpQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followUpQueued_ = false;
+            followEdits();
+        },
+        Qt::QueuedConnection);
 }
 
-void TSynEdit::editDone(const PendingEdit& edit) {
-    const long linesAdded = SendScintilla(SCI_GETLINECOUNT) - edit.linesBefore;
-    const long first = SendScintilla(SCI_LINEFROMPOSITION, edit.position);
-    lineWidths_.afterChange(first, first + std::max(0L, linesAdded));
-    if (edit.insertion)
-        heldBlanks_.inserted(edit.position, byteRange(edit.position, edit.position + edit.length),
-                             linesAdded, edit.typed);
-    else
-        heldBlanks_.deleted(edit.position, linesAdded);
-    if (!edit.silent)
-        changeBar_.edited(edit.position, linesAdded);
-    if (linesAdded != 0)
+void TSynEdit::followEdits() {
+    const EditLog& log = document_.log();
+    if (caughtUp() == log.generation())
+        return;
+    document_.settle();
+    changeBar_.catchUp(log);
+    lineWidths_.catchUp(log);
+    followOwn();
+}
+
+void TSynEdit::followOwn() {
+    bool linesChanged = false;
+    follow(
+        document_.log(),
+        [&] {
+            // A new text: no bookmarks or markup of the one before.
+            for (int i = 0; i < gutter::kBookmarkCount; ++i)
+                SendScintilla(SCI_MARKERDELETEALL, i);
+            SendScintilla(SCI_SETINDICATORCURRENT, indicators::kMarkupWord);
+            SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, bufferLength());
+            markupWord_.clear();
+            linesChanged = true;
+        },
+        [&](const BufferEdit& e) { linesChanged |= e.linesAdded != e.linesRemoved; });
+    if (linesChanged)
         applyGutterWidths();
-}
-
-void TSynEdit::documentReset() {
-    followEdits();
-    changeBar_.reset();
-    heldBlanks_.reset();
-    for (int i = 0; i < gutter::kBookmarkCount; ++i)
-        SendScintilla(SCI_MARKERDELETEALL, i);
-    SendScintilla(SCI_SETINDICATORCURRENT, indicators::kMarkupWord);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0UL, bufferLength());
-    markupWord_.clear();
-    lineWidths_.reset();
-    applyGutterWidths();
-}
-
-std::string TSynEdit::storedRange(long from, long to) const {
-    std::string text;
-    long at = from;
-    for (auto [heldFrom, heldTo] : heldBlanks_.heldRanges()) {
-        if (heldTo <= at || heldFrom >= to)
-            continue;
-        text += byteRange(at, std::max(at, heldFrom));
-        at = std::max(at, heldTo);
-    }
-    text += byteRange(at, to);
-    return text;
 }
 
 void TSynEdit::replaceTarget(std::string_view text) {
     // An empty view may carry no pointer at all; Scintilla wants one even for no bytes.
     SendScintilla(SCI_REPLACETARGET, text.size(), text.empty() ? "" : text.data());
-}
-
-std::string TSynEdit::Text() const {
-    if (lines_.noLines())
-        return {};
-    long length = bufferLength();
-    std::string text = storedRange(0, length);
-    text.push_back('\n');
-    return text;
 }
 
 long TSynEdit::positionOf(TextPoint point) const {
@@ -460,7 +439,7 @@ void TSynEdit::SetGutterVisible(bool visible) {
 }
 
 void TSynEdit::applyGutterWidths() {
-    gutter::applyWidths(*this, gutterVisible_, lines_.Count());
+    gutter::applyWidths(*this, gutterVisible_, document_.lineCount());
 }
 
 QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {
@@ -489,4 +468,51 @@ bool TSynEdit::canInsertFromMimeData(const QMimeData* source) const {
     if (source->hasFormat(SelectionData::kBytesMime))
         return true;
     return source->hasText() && !source->text().isEmpty();
+}
+
+// ---- Lines
+
+int SynEditLines::Count() {
+    edit_.followEdits();
+    return edit_.document().lineCount();
+}
+
+std::string SynEditLines::Get(int index) {
+    edit_.followEdits();
+    return edit_.document().line(index);
+}
+
+void SynEditLines::Set(int index, std::string_view text) {
+    edit_.document().setLine(index, text);
+    edit_.followEdits();
+}
+
+void SynEditLines::Clear() {
+    edit_.document().clear();
+    edit_.followEdits();
+}
+
+template <typename Load> void SynEditLines::replaceText(const Load& load) {
+    try {
+        load();
+    } catch (const torvane::EControlOutOfMemory&) {
+        throw; // the control may be damaged: nothing more is asked of it
+    } catch (...) {
+        edit_.followEdits(); // the text read so far is shown: the parts follow it
+        throw;
+    }
+    edit_.followEdits();
+}
+
+void SynEditLines::LoadFromFile(const std::string& path) {
+    replaceText([&] { edit_.document().load(path); });
+}
+
+void SynEditLines::LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
+    replaceText([&] { edit_.document().loadRecoveryCopy(copy); });
+}
+
+void SynEditLines::SaveToFile(const std::string& path, torvane::AtomicFile::Journal journal) {
+    edit_.document().write(path, journal);
+    edit_.followEdits();
 }

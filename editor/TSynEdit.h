@@ -6,13 +6,19 @@
 //
 // Positions: a TextPoint is (column, line), both from 1, columns in bytes of the line.
 // SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
+//
+// The editor owns the document (Document: the text's mapping, the edit log, the file it
+// belongs to) and the parts that follow the text (change bar, line widths, gutter). The
+// control announces each edit before making it; the editor records it in the log and
+// brings every follower up to date once it is made: at the next edit, at the end of each
+// editing method here, after each event the control handled, and right after the
+// current event for anything else. The parts never call back.
 
 #include "editor/ChangeBar.h"
+#include "editor/Document.h"
 #include "editor/EditorControl.h"
 #include "editor/Keystrokes.h"
 #include "editor/LineWidths.h"
-#include "editor/SynEditLines.h"
-#include "editor/TrailingBlanks.h"
 #include "files/OutOfMemory.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -40,7 +46,40 @@ struct TextPoint {
 // How Sel... moves extend the selection.
 enum class SelectionKind { Normal, Column, Line };
 
-class TSynEdit : public QsciScintilla, public EditorControl {
+class TSynEdit;
+
+// The document as a list of lines, as the editor's `Lines` property offers it: each
+// operation is the document's (Document.h says what each does), after which the editor's
+// parts are brought up to date.
+//
+// The editor buffer holds the lines joined by LF. An empty buffer is either no line at
+// all (after clearing, or loading an empty file) or one empty line (loading a file that
+// is a single line end, or after editing); the document keeps that difference so that
+// saving gives back exactly the bytes that were loaded, line ends aside.
+class SynEditLines {
+public:
+    explicit SynEditLines(TSynEdit& edit) : edit_(edit) {}
+
+    // Count and Get answer for every edit made so far (the editor's parts follow first).
+    int Count();
+    // Line `index` (0-based) without its line end; empty out of range.
+    std::string Get(int index);
+    std::string operator[](int index) { return Get(index); }
+    void Set(int index, std::string_view text);
+    void Clear();
+    void LoadFromFile(const std::string& path);
+    void LoadFromRecoveryCopy(const torvane::FoundRecoveryCopy& copy);
+    void SaveToFile(const std::string& path,
+                    torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required);
+
+private:
+    // Runs `load`, which replaces the text, and brings the editor's parts up to date.
+    template <typename Load> void replaceText(const Load& load);
+
+    TSynEdit& edit_;
+};
+
+class TSynEdit : public QsciScintilla, public EditorControl, private LogFollower {
     Q_OBJECT
 public:
     explicit TSynEdit(QWidget* parent = nullptr);
@@ -53,11 +92,21 @@ public:
     static constexpr int kTabWidth = 8;
 
     SynEditLines& Lines() { return lines_; }
-    const SynEditLines& Lines() const { return lines_; }
+
+    // The document: the text's mapping, the edit log, its file and saved state.
+    Document& document() { return document_; }
+    const Document& document() const { return document_; }
 
     // All lines, each followed by LF. Blanks typed at the end of the caret's line are
     // not part of it until the caret stays elsewhere (see TrailingBlanks).
-    std::string Text() const;
+    //
+    // This and the other readers of what the parts follow (changeBar, trailingBlanks,
+    // longestLineWidth, Lines) bring the parts up to date first, so they answer for every
+    // edit made, also straight in the control; they are not const for that reason.
+    std::string Text() {
+        followEdits();
+        return document_.text();
+    }
 
     int SelStart() const;
     void SetSelStart(int offset); // moves the caret there, no selection
@@ -139,11 +188,17 @@ public:
     const std::string& MarkupWord() const { return markupWord_; }
     void SetMarkupWord(std::string word) { markupWord_ = std::move(word); }
 
-    const ChangeBar& changeBar() const { return changeBar_; }
-    const TrailingBlanks& trailingBlanks() const { return heldBlanks_; }
+    const ChangeBar& changeBar() {
+        followEdits();
+        return changeBar_;
+    }
+    const TrailingBlanks& trailingBlanks() {
+        followEdits();
+        return document_.heldBlanks();
+    }
 
     // Display width of the longest line (columns); the caret may go one column past it.
-    int longestLineWidth() const;
+    int longestLineWidth();
 
     // Shows or hides the whole left gutter.
     bool GutterVisible() const { return gutterVisible_; }
@@ -156,12 +211,10 @@ public:
     long positionOf(TextPoint point) const;
     TextPoint pointOf(long position) const;
 
-    // Brings what follows the text (held blanks, change bar, line widths, gutter) up to
-    // date with the edits made so far. The control announces each edit before making it;
-    // its follow-up runs once the edit is done: at the next edit, right after the current
-    // event, at the end of each editing method here, or when one of those parts is asked
-    // first (they call this themselves).
-    void followEdits() const override;
+    // Brings what follows the text (held blanks, change bar, line widths, gutter,
+    // bookmarks) up to date with the document's edit log. The editor calls it itself once
+    // each edit is done; callers that edit through the control directly call it after.
+    void followEdits();
 
 signals:
     // An undo or redo step is being recorded (typing, cut, paste, undo, ...): raised as
@@ -186,19 +239,12 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
-    // An edit announced by the control, its follow-up still to run.
-    struct PendingEdit {
-        long position = 0;
-        long length = 0;
-        long linesBefore = 0; // line count before the edit
-        bool insertion = false;
-        bool typed = false;  // the user's edit, not undo or redo
-        bool silent = false; // while clearing or loading
-    };
-
     void onModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLinesAdded);
-    void editDone(const PendingEdit& edit);
+    // The editor's own following of the log: bookmarks, markup and gutter width.
+    void followOwn();
+    // Runs followEdits() right after the current event.
+    void queueFollowUp();
     // Replaces the target range with `text`.
     void replaceTarget(std::string_view text);
     // ReplaceRange without setting the selection: `anchor` and `caret` are moved as the
@@ -222,9 +268,6 @@ private:
     // one column past the longest line, shows the caret's bracket pair.
     void afterCaretMove();
     void clampCaret();
-    void documentReset() override;
-    // Bytes of [from, to) without the held blanks.
-    std::string storedRange(long from, long to) const;
     void hideMousePointer();
     // The binding a key press runs; none when the window's menu binds the character a
     // digit key gives on the user's layout.
@@ -240,7 +283,8 @@ private:
     static std::bitset<256> defaultWordChars();
     void setWordChars(const std::bitset<256>& chars);
 
-    SynEditLines lines_{*this, heldBlanks_, changeBar_};
+    Document document_{*this};
+    SynEditLines lines_{*this};
     int color_ = 0xFFFFFF;
     int fontColor_ = 0x000000;
     TSynCustomHighlighter* highlighter_ = nullptr;
@@ -250,14 +294,12 @@ private:
     bool clickStarted_ = false;
     QMenu* popupMenu_ = nullptr;
     ChangeBar changeBar_{*this};
-    TrailingBlanks heldBlanks_{*this};
     CommandRunner commandRunner_ = nullptr;
     bool insertMode_ = true;
     SelectionKind selectionMode_ = SelectionKind::Normal;
     std::array<int, 10> bookmarkColumns_{};
     std::string markupWord_;
     LineWidths lineWidths_{*this};
-    mutable std::optional<PendingEdit> pendingEdit_;
     bool followUpQueued_ = false;
     bool pointerHidden_ = false;
     QCursor pointerBeforeHiding_;

@@ -31,12 +31,13 @@ void TSynEdit::ExecuteCommand(EditorCommand command) {
 
 void TSynEdit::afterCaretMove() {
     followEdits();
-    heldBlanks_.dropAway();
+    document_.dropHeldBlanks();
+    followEdits();
     clampCaret();
     brackets::highlight(*this);
 }
 
-int TSynEdit::longestLineWidth() const {
+int TSynEdit::longestLineWidth() {
     followEdits();
     return lineWidths_.longest();
 }

@@ -89,8 +89,21 @@ void TrailingBlanks::deleted(long position, long linesAdded) {
     std::erase_if(runs_, [](const Run& r) { return r.count <= 0; });
 }
 
+void TrailingBlanks::catchUp(const EditLog& log) {
+    follow(
+        log, [this] { runs_.clear(); },
+        [this](const BufferEdit& e) {
+            if (e.kind != BufferEdit::Kind::Edit)
+                return;
+            if (e.inserted > 0)
+                inserted(e.position, edit_.byteRange(e.position, e.position + e.inserted),
+                         e.linesAdded, e.typed);
+            else
+                deleted(e.position, -e.linesRemoved);
+        });
+}
+
 void TrailingBlanks::dropAway() {
-    edit_.followEdits();
     if (runs_.empty())
         return;
     long caretLine = edit_.SendScintilla(Base::SCI_LINEFROMPOSITION,
@@ -113,7 +126,6 @@ void TrailingBlanks::dropAway() {
 }
 
 long TrailingBlanks::heldOn(long line) const {
-    edit_.followEdits();
     for (const Run& r : runs_)
         if (r.line == line)
             return r.count;
@@ -121,7 +133,6 @@ long TrailingBlanks::heldOn(long line) const {
 }
 
 std::vector<std::pair<long, long>> TrailingBlanks::heldRanges() const {
-    edit_.followEdits();
     std::vector<std::pair<long, long>> ranges;
     for (const Run& r : runs_) {
         long end = lineEnd(r.line);

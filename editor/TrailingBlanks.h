@@ -7,15 +7,19 @@
 // another line they are deleted. Blanks a loaded text already had are never held.
 //
 // A held run is the last `count` bytes of a line. Edits move and shrink runs as they
-// change the buffer; `dropAway` deletes the runs off the caret's line, which must not
-// happen inside a modification notice, so the editor calls it after a command.
+// change the buffer: the runs follow the document's edit log (`catchUp`), one edit at a
+// time, right after each edit (the bytes an edit put in are read from the buffer).
+// `dropAway` deletes the runs off the caret's line, which must not happen inside a
+// modification notice, so the editor calls it after a command.
+
+#include "editor/EditLog.h"
 
 #include <string_view>
 #include <vector>
 
 class EditorControl;
 
-class TrailingBlanks {
+class TrailingBlanks : private LogFollower {
 public:
     struct Run {
         long line;  // 0-based
@@ -24,16 +28,13 @@ public:
 
     explicit TrailingBlanks(EditorControl& edit) : edit_(edit) {}
 
-    // Text was inserted at byte `position`, adding `linesAdded` lines. After the change.
-    // `typed`: an edit of the user's, not undo or redo.
-    void inserted(long position, std::string_view text, long linesAdded, bool typed);
-    // Text was deleted at byte `position`, removing -`linesAdded` lines. After the change.
-    void deleted(long position, long linesAdded);
+    // Follows the edits of `log` not yet seen. The buffer must be as after its last entry,
+    // and no entry but the last may be an edit not yet followed.
+    void catchUp(const EditLog& log);
+    using LogFollower::caughtUp;
 
     // Deletes the held blanks of every line but the caret's.
     void dropAway();
-    // Forgets every run (the text was loaded or cleared).
-    void reset() { runs_.clear(); }
 
     // Held bytes at the end of line `line`; 0 when none.
     long heldOn(long line) const;
@@ -41,6 +42,12 @@ public:
     std::vector<std::pair<long, long>> heldRanges() const;
 
 private:
+    // Text was inserted at byte `position`, adding `linesAdded` lines. After the change.
+    // `typed`: an edit of the user's, not undo or redo.
+    void inserted(long position, std::string_view text, long linesAdded, bool typed);
+    // Text was deleted at byte `position`, removing -`linesAdded` lines. After the change.
+    void deleted(long position, long linesAdded);
+
     long trailingBlanks(long line) const;
     long lineEnd(long line) const;
     void add(long line, long count);

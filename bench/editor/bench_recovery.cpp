@@ -74,8 +74,8 @@ struct Window {
         watcher.reset();
         if (!on)
             return;
-        watcher = std::make_unique<RecoveryWatch>(
-            edit, [] { return std::string("/home/user/big.php"); }, folder.path().toStdString());
+        edit.document().setFileName("/home/user/big.php");
+        watcher = std::make_unique<RecoveryWatch>(edit, folder.path().toStdString());
         watcher->setUnsaved(true);
     }
     TSynPHPSyn highlighter;
