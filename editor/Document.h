@@ -8,7 +8,8 @@
 // (TrailingBlanks), followed by a final LF; a document of no lines at all is empty. The
 // buffer, and so the caret and SelStart/SelEnd, count the held blanks. Mappings and reads
 // of the stored text see the held blanks as of the last `settle()`: the editor settles
-// after every edit it makes and after every event, so outside an edit they are current.
+// after every edit it makes and right after the event that made one, and its own readers
+// settle before they answer.
 //
 // The editor announces each edit before the control makes it (`announce`); the document
 // records it in its log, which the editor's parts follow by generation. Loading, clearing

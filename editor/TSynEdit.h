@@ -11,8 +11,9 @@
 // belongs to) and the parts that follow the text (change bar, line widths, gutter). The
 // control announces each edit before making it; the editor records it in the log and
 // brings every follower up to date once it is made: at the next edit, at the end of each
-// editing method here, after each event the control handled, and right after the
-// current event for anything else. The parts never call back.
+// editing method here, right after the current event for edits the control made on its
+// own, and before the editor's readers of followed state answer. The parts never call
+// back.
 
 #include "editor/ChangeBar.h"
 #include "editor/Document.h"
