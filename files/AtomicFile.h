@@ -16,7 +16,7 @@
 // and created when missing. Temporary names keep within the file system's name limit, and
 // SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
 
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 #include "files/SystemFile.h"
 
 #include <cstddef>

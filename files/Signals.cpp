@@ -1,4 +1,4 @@
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // SaveSignalGuard on its own, each case in a child process: which file a signal that ends
 // the process takes with it, signals held on any thread, and a program's own handler.
 
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 
 #include "ChildProcess.h"
 
