@@ -1,5 +1,6 @@
 #include "app/FormSettings.h"
 
+#include "app/ModalRun.h"
 #include "editor/TSynEdit.h"
 #include "highlighter/SynHighlighterPHP.h"
 
@@ -89,7 +90,7 @@ void FormSettings::restore() {
         QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationName(),
                         QString::fromUtf8(e.what()), QMessageBox::Ok);
         box.setObjectName(QStringLiteral("settingsError"));
-        box.exec();
+        torvane::execModal(box);
         return;
     }
     placeWindow();

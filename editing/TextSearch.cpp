@@ -1,5 +1,7 @@
 #include "editing/TextSearch.h"
 
+#include "files/Utf8.h"
+
 #include <QChar>
 
 #include <cstring>
@@ -22,47 +24,6 @@ bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
-// Length of the valid UTF-8 sequence at `at` (shortest form, no surrogates, at most
-// U+10FFFF), or 0 when the bytes there are not one.
-std::size_t validSequence(std::string_view text, std::size_t at, char32_t& code) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const std::size_t left = text.size() - at;
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || byte(1) < low || byte(1) > high)
-        return 0;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!isContinuation(byte(i)))
-            return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    code = value;
-    return length;
-}
-
 char32_t fold(char32_t code) {
     if (code < 0x80)
         return (code >= 'A' && code <= 'Z') ? code + ('a' - 'A') : code;
@@ -71,7 +32,7 @@ char32_t fold(char32_t code) {
 
 Unit unitAt(std::string_view text, std::size_t at) {
     char32_t code = 0;
-    if (std::size_t length = validSequence(text, at, code))
+    if (std::size_t length = torvane::utf8::sequenceAt(text, at, code))
         return {fold(code), true, length};
     return {static_cast<unsigned char>(text[at]), false, 1};
 }
@@ -81,7 +42,7 @@ std::size_t previousBoundary(std::string_view text, std::size_t at) {
     for (std::size_t length = 2; length <= 4 && length <= at; ++length) {
         char32_t code = 0;
         if (!isContinuation(static_cast<unsigned char>(text[at - length])) &&
-            validSequence(text, at - length, code) == length)
+            torvane::utf8::sequenceAt(text, at - length, code) == length)
             return at - length;
     }
     return at - 1;

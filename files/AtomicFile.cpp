@@ -119,8 +119,8 @@ bool AtomicFile::startReplace() {
         createErrno_ = errno;
         return false;
     }
-    fd_ = fd;
-    if (exists_ && !carryAttributes(target_, old_, fd_)) {
+    file_.reset(fd);
+    if (exists_ && !carryAttributes(target_, old_, file_.get())) {
         discard();
         return false;
     }
@@ -129,23 +129,23 @@ bool AtomicFile::startReplace() {
 
 void AtomicFile::startInPlace() {
     method_ = Method::InPlace;
-    oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (oldFd_ < 0)
+    oldFile_.reset(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!oldFile_)
         throw EFCreateError(path_, errno); // no copy of the old content could be kept
     struct stat now {};
-    if (::fstat(oldFd_, &now) != 0)
+    if (::fstat(oldFile_.get(), &now) != 0)
         throw EFCreateError(path_, errno);
     if (!S_ISREG(now.st_mode))
         throw EFCreateError(path_, std::string("Not a regular file"));
     old_ = now;
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0)
+    file_.reset(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file_)
         throw EFCreateError(path_, errno);
 
     // From the copy until the end, a signal waits: the file is never left half written.
     signals_->holdSignals(true);
     if (oldCopy_ == OldCopy::InMemory) {
-        if (int error = readContent(oldFd_, oldContent_))
+        if (int error = readContent(oldFile_.get(), oldContent_))
             throw EWriteError(error);
     } else if (oldCopy_ == OldCopy::OnDisk) {
         keepOldContent();
@@ -168,15 +168,15 @@ void AtomicFile::keepOldContent() {
     };
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         inCache();
-    for (int attempt = 0; backupFd_ < 0; ++attempt) {
+    for (int attempt = 0; !backup_; ++attempt) {
         std::string name = randomName(pattern);
         // Named in the journal before it exists, so that a kill never leaves a copy that
         // nothing knows of.
         if (journal_)
             journal_->keptCopyName(name);
-        backupFd_ = ::open(name.c_str(),
-                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-        if (backupFd_ >= 0) {
+        backup_.reset(::open(name.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (backup_) {
             backupPath_ = name;
             break;
         }
@@ -190,15 +190,15 @@ void AtomicFile::keepOldContent() {
         throw EFCreateError(path_, error);
     }
     struct stat kept {};
-    if (::fstat(backupFd_, &kept) != 0)
+    if (::fstat(backup_.get(), &kept) != 0)
         throw EWriteError(errno);
     if (journal_)
         journal_->keptCopyMade(kept.st_dev, kept.st_ino);
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
-    if (int error = copyContent(oldFd_, backupFd_, &crc, &size))
+    if (int error = copyContent(oldFile_.get(), backup_.get(), &crc, &size))
         throw EWriteError(error);
-    if (::fsync(backupFd_) != 0)
+    if (::fsync(backup_.get()) != 0)
         throw EWriteError(errno);
     syncFolder(folderOf(backupPath_));
     if (journal_)
@@ -216,7 +216,7 @@ void AtomicFile::beginOverwrite() {
         journal_->writing(expectedSize_, expectedCrc_);
     else if (journal_)
         journal_->writingUnannounced();
-    if (::ftruncate(fd_, 0) != 0)
+    if (::ftruncate(file_.get(), 0) != 0)
         throw EFCreateError(path_, errno);
     touched_ = true;
 }
@@ -236,15 +236,8 @@ void AtomicFile::write(const char* data, std::size_t size) {
         if (expected_ && writtenSize_ > expectedSize_)
             failWrite(EINVAL); // more than announced: the journal would not know the file
     }
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failWrite(errno);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (int error = writeAll(file_.get(), data, size))
+        failWrite(error);
 }
 
 void AtomicFile::failWrite(int errnum) {
@@ -263,10 +256,10 @@ bool AtomicFile::putOldContentBack() noexcept {
         return true; // the caller's own record puts it right
     auto copyBack = [this] {
         return oldCopy_ == OldCopy::InMemory
-                   ? writeAt(fd_, oldContent_.data(), oldContent_.size(), 0)
-                   : copyContent(backupFd_, fd_);
+                   ? writeAt(file_.get(), oldContent_.data(), oldContent_.size(), 0)
+                   : copyContent(backup_.get(), file_.get());
     };
-    if (::ftruncate(fd_, 0) != 0 || copyBack() != 0 || ::fsync(fd_) != 0) {
+    if (::ftruncate(file_.get(), 0) != 0 || copyBack() != 0 || ::fsync(file_.get()) != 0) {
         backupPath_.clear(); // the copy stays where it is
         return false;
     }
@@ -283,7 +276,7 @@ void AtomicFile::commit() {
 void AtomicFile::commitReplace() {
     if (expected_ && (writtenSize_ != expectedSize_ || writtenCrc_ != expectedCrc_))
         failWrite(EINVAL); // not what was announced
-    if (::fsync(fd_) != 0)
+    if (::fsync(file_.get()) != 0)
         failWrite(errno);
     int error = 0;
     if (tempPath_.empty()) {
@@ -292,7 +285,7 @@ void AtomicFile::commitReplace() {
         for (int attempt = 0; attempt < 100 && tempPath_.empty(); ++attempt) {
             std::string name = randomName(pattern);
             signals_->removeOnSignal(name);
-            if ((error = linkUnnamed(fd_, name)) == 0)
+            if ((error = linkUnnamed(file_.get(), name)) == 0)
                 tempPath_ = name;
             else if (error != EEXIST)
                 break;
@@ -302,8 +295,7 @@ void AtomicFile::commitReplace() {
         if (::rename(tempPath_.c_str(), target_.c_str()) == 0) {
             tempPath_.clear();
             signals_->removeOnSignal({});
-            ::close(fd_);
-            fd_ = -1;
+            file_.reset();
             syncFolder(folderOf(target_));
             return;
         }
@@ -318,12 +310,11 @@ void AtomicFile::commitReplace() {
     }
     // The target cannot be replaced (a bind-mounted file, say): write it in place, from
     // the new content staged in the temporary file.
-    int staged = fd_;
-    fd_ = -1;
+    files::SystemFile staged = std::move(file_);
     try {
         std::uint32_t crc = 0;
         std::uint64_t size = 0;
-        if (int readError = crc32OfFile(staged, crc, size))
+        if (int readError = crc32OfFile(staged.get(), crc, size))
             throw EWriteError(readError);
         expect(size, crc);
         startInPlace();
@@ -331,12 +322,12 @@ void AtomicFile::commitReplace() {
         writtenSize_ = size;
         writtenCrc_ = crc;
     } catch (...) {
-        ::close(staged);
+        staged.reset();
         discard();
         throw;
     }
-    error = copyContent(staged, fd_);
-    ::close(staged);
+    error = copyContent(staged.get(), file_.get());
+    staged.reset();
     if (error)
         failWrite(error);
     commitInPlace();
@@ -353,7 +344,7 @@ void AtomicFile::commitInPlace() {
     }
     if (expected_ && (writtenSize_ != expectedSize_ || writtenCrc_ != expectedCrc_))
         failWrite(EINVAL); // not what was announced: the journal would not know the file
-    if (::fsync(fd_) != 0)
+    if (::fsync(file_.get()) != 0)
         failWrite(errno);
     touched_ = false;
     discard();
@@ -362,11 +353,8 @@ void AtomicFile::commitInPlace() {
 void AtomicFile::discard() noexcept {
     if (touched_)
         putOldContentBack(); // given up part-way: the old content goes back
-    for (int* fd : {&fd_, &oldFd_, &backupFd_})
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    for (files::SystemFile* file : {&file_, &oldFile_, &backup_})
+        file->reset();
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();

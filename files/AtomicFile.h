@@ -16,7 +16,8 @@
 // and created when missing. Temporary names keep within the file system's name limit, and
 // SIGTERM, SIGINT or SIGHUP during a save leave no temporary file behind.
 
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
+#include "files/SystemFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,11 +91,11 @@ private:
     Method method_ = Method::Replace;
     bool exists_ = false;
     struct stat old_ {};
-    int oldFd_ = -1;       // the existing file, read-only
-    int fd_ = -1;          // the temporary file (Replace) or the target (InPlace)
-    std::string tempPath_; // the temporary file's name while it has one
+    files::SystemFile oldFile_; // the existing file, read-only
+    files::SystemFile file_;    // the temporary file (Replace) or the target (InPlace)
+    std::string tempPath_;      // the temporary file's name while it has one
     OldCopy oldCopy_ = OldCopy::OnDisk;
-    int backupFd_ = -1; // InPlace, OnDisk: the copy of the old content
+    files::SystemFile backup_; // InPlace, OnDisk: the copy of the old content
     std::string backupPath_;
     std::string oldContent_; // InPlace, InMemory: the old content
     bool touched_ = false;   // InPlace: the target holds neither its old nor its new content

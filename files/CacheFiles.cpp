@@ -13,21 +13,23 @@
 
 namespace torvane::cachefiles {
 
-int createLocked(const std::string& folder, const std::string& prefix, const std::string& suffix,
-                 std::string_view content, std::string& path) {
+files::SystemFile createLocked(const std::string& folder, const std::string& prefix,
+                               const std::string& suffix, std::string_view content,
+                               std::string& path) {
     // Unnamed until it is complete and locked: no other process ever sees it unlocked.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    bool unnamed = fd >= 0;
+    files::SystemFile file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const bool unnamed = bool(file);
     std::string name;
     if (!unnamed) {
         name = folder + "/" + prefix + "XXXXXX" + suffix;
         std::vector<char> buf(name.begin(), name.end());
         buf.push_back('\0');
-        fd = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-        if (fd < 0)
-            return -1;
+        file.reset(::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+        if (!file)
+            return {};
         name.assign(buf.data());
     }
+    const int fd = file.get();
     int error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
     if (!error)
         error = files::writeAll(fd, content.data(), content.size());
@@ -43,20 +45,20 @@ int createLocked(const std::string& folder, const std::string& prefix, const std
     if (error) {
         if (!unnamed)
             ::unlink(name.c_str());
-        ::close(fd);
+        file.reset();
         errno = error;
-        return -1;
+        return {};
     }
     files::syncFolder(folder);
     path = name;
-    return fd;
+    return file;
 }
 
-int openOwn(const std::string& path, bool forWriting, std::string& why) {
+files::SystemFile openOwn(const std::string& path, bool forWriting, std::string& why) {
     why.clear();
-    int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW |
-                                      O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    files::SystemFile file(::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC |
+                                                    O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file) {
         int error = errno;
         if (error == ELOOP)
             why = "it is a symbolic link";
@@ -65,10 +67,10 @@ int openOwn(const std::string& path, bool forWriting, std::string& why) {
         else if (error != ENOENT)
             why = std::string("it cannot be opened") + systemReason(error);
         errno = error;
-        return -1;
+        return {};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(file.get(), &st) != 0)
         why = std::string("it cannot be looked at") + systemReason(errno);
     else if (!S_ISREG(st.st_mode))
         why = "it is not a regular file";
@@ -77,30 +79,26 @@ int openOwn(const std::string& path, bool forWriting, std::string& why) {
     else if (st.st_nlink != 1)
         why = "it has other names (hard links)";
     if (!why.empty()) {
-        ::close(fd);
+        file.reset();
         errno = EPERM;
-        return -1;
+        return {};
     }
-    return fd;
+    return file;
 }
 
-int claim(const std::string& path, std::string& why) {
-    int fd = openOwn(path, false, why);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
+files::SystemFile claim(const std::string& path, std::string& why) {
+    files::SystemFile file = openOwn(path, false, why);
+    if (!file)
+        return {};
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return {};
     // Removed (by its owner, at its end) between the open and the lock: nothing to claim.
     struct stat byFd {
     }, byName{};
-    if (::fstat(fd, &byFd) != 0 || ::lstat(path.c_str(), &byName) != 0 ||
-        byFd.st_ino != byName.st_ino || byFd.st_dev != byName.st_dev) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (::fstat(file.get(), &byFd) != 0 || ::lstat(path.c_str(), &byName) != 0 ||
+        byFd.st_ino != byName.st_ino || byFd.st_dev != byName.st_dev)
+        return {};
+    return file;
 }
 
 std::vector<std::string> entries(const std::string& folder, const std::string& prefix,
@@ -161,9 +159,8 @@ std::optional<std::string> readHead(int fd, std::size_t limit) {
     std::string head(limit, '\0');
     std::size_t got = 0;
     while (got < limit) {
-        ssize_t n = ::pread(fd, head.data() + got, limit - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n =
+            files::readSomeAt(fd, head.data() + got, limit - got, static_cast<off_t>(got));
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -198,11 +195,12 @@ bool firstReport(const std::string& folder, const std::string& path) {
                             "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
     const std::string list = folder + "/reported";
     std::string why;
-    int fd = openOwn(list, true, why);
-    if (fd < 0 && why.empty())
-        fd = ::open(list.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    files::SystemFile file = openOwn(list, true, why);
+    if (!file && why.empty())
+        file.reset(::open(list.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file)
         return true; // cannot remember it: named again next time, which loses nothing
+    const int fd = file.get();
     std::optional<std::string> known = readHead(fd, 64 * 1024);
     bool first = !known || ("\n" + *known).find("\n" + key) == std::string::npos;
     if (first) {
@@ -212,7 +210,6 @@ bool firstReport(const std::string& folder, const std::string& path) {
         if (::ftruncate(fd, 0) == 0)
             files::writeAt(fd, kept.data(), kept.size(), 0);
     }
-    ::close(fd);
     return first;
 }
 

@@ -8,6 +8,8 @@
 // process. Contents are short labelled fields with their lengths, so any bytes fit.
 // Plain C++; errors come back as errno values.
 
+#include "files/SystemFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,22 +26,23 @@ struct UntrustedEntry {
 
 // Creates a new file in `folder` named `prefix` + six random characters + `suffix`,
 // holding `content` (synced), mode 0600, locked by this process before its name appears.
-// Returns the open descriptor, which keeps the lock, and sets `path`; -1 with errno.
-int createLocked(const std::string& folder, const std::string& prefix, const std::string& suffix,
-                 std::string_view content, std::string& path);
+// Returns the open file, which keeps the lock, and sets `path`; none with errno.
+files::SystemFile createLocked(const std::string& folder, const std::string& prefix,
+                               const std::string& suffix, std::string_view content,
+                               std::string& path);
 
 // Everything read from the cache folder is untrusted: another program, a cleaner or a bad
 // disk may have put anything there. Opens `path` (read-only, or read-write with
 // `forWriting`) without following a symbolic link and without blocking (a FIFO), and keeps
-// it only when it is a regular file of this user's with one link. Returns the descriptor;
-// otherwise -1 with errno, and `why` says what is wrong with the file (empty when there is
-// no such file).
-int openOwn(const std::string& path, bool forWriting, std::string& why);
+// it only when it is a regular file of this user's with one link. Returns the open file;
+// otherwise none with errno, and `why` says what is wrong with the file (empty when there
+// is no such file).
+files::SystemFile openOwn(const std::string& path, bool forWriting, std::string& why);
 
-// Takes the lock of `path` (opened as openOwn does) when no process holds it: the
-// descriptor (keeping the lock), or -1: held elsewhere, no such file, or not to be trusted
+// Takes the lock of `path` (opened as openOwn does) when no process holds it: the open
+// file (keeping the lock), or none: held elsewhere, no such file, or not to be trusted
 // (then `why` says why).
-int claim(const std::string& path, std::string& why);
+files::SystemFile claim(const std::string& path, std::string& why);
 
 // Names (full paths) of the entries of `folder` that begin with `prefix` and end with
 // `suffix`, sorted.

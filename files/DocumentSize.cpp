@@ -1,13 +1,13 @@
 #include "files/DocumentSize.h"
 
 #include "files/Errors.h"
+#include "files/SystemFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace torvane {
 namespace {
@@ -56,13 +56,10 @@ TextShape measureText(int fd, std::uint64_t maxBytes) {
         ++shape.lines;
     };
     for (std::uint64_t left = maxBytes; left > 0;) {
-        ssize_t n = ::read(fd, buf.get(),
-                           static_cast<std::size_t>(std::min<std::uint64_t>(kScanPieceSize, left)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = files::readSome(
+            fd, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kScanPieceSize, left)));
+        if (n < 0)
             throw EReadError(errno);
-        }
         if (n == 0)
             break;
         left -= static_cast<std::uint64_t>(n);

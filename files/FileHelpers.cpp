@@ -1,5 +1,7 @@
 #include "files/FileHelpers.h"
 
+#include "files/SystemFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -87,33 +89,6 @@ std::string cacheFolder() {
     return folder;
 }
 
-int writeAt(int fd, const char* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return 0;
-}
-
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 namespace {
 
 // Reads all of `from` a piece at a time, handing each piece and its offset to `use`
@@ -121,9 +96,7 @@ namespace {
 template <typename Use> int forEachPiece(int from, Use use) {
     std::vector<char> buf(kCopyPieceSize);
     for (off_t at = 0;;) {
-        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSomeAt(from, buf.data(), buf.size(), at);
         if (n < 0)
             return errno;
         if (n == 0)
@@ -166,11 +139,9 @@ int linkUnnamed(int fd, const std::string& name) {
 }
 
 void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    SystemFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        ::fsync(dir.get());
 }
 
 std::uint32_t crc32(std::uint32_t crc, const char* data, std::size_t size) {

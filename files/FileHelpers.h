@@ -1,7 +1,7 @@
 #pragma once
 // Small file-system helpers shared by the code that writes files (AtomicFile, the save
-// journal, recovery copies). Plain C++ over the system calls; errors come back as errno
-// values, never as exceptions.
+// journal, recovery copies). Plain C++ over the system calls (reads and writes through
+// SystemFile); errors come back as errno values, never as exceptions.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +31,6 @@ int createFrom(std::string& pattern);
 // The user's cache folder for this program ($XDG_CACHE_HOME/torvane, by default
 // ~/.cache/torvane), created (mode 0700) when missing.
 std::string cacheFolder();
-
-// Writes all of [data, data+size) at `offset`; errno value on failure, else 0.
-int writeAt(int fd, const char* data, std::size_t size, off_t offset);
-
-// Writes all of [data, data+size) at the file position; errno value on failure, else 0.
-int writeAll(int fd, const char* data, std::size_t size);
 
 // Copies all of `from` over the start of `to`; errno value on failure, else 0. With `crc`
 // and `size`, also their CRC-32 (see crc32) and count.

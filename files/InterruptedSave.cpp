@@ -114,8 +114,8 @@ bool isPrefix(int part, const struct stat& partStat, int whole, const struct sta
         return false;
     std::vector<char> a(kPieceSize), b(kPieceSize);
     for (off_t at = 0; at < partStat.st_size;) {
-        ssize_t n = ::pread(part, a.data(), a.size(), at);
-        if (n <= 0 || ::pread(whole, b.data(), static_cast<std::size_t>(n), at) != n ||
+        const ssize_t n = files::readSomeAt(part, a.data(), a.size(), at);
+        if (n <= 0 || files::readSomeAt(whole, b.data(), static_cast<std::size_t>(n), at) != n ||
             !std::equal(a.begin(), a.begin() + n, b.begin()))
             return false;
         at += n;
@@ -123,43 +123,10 @@ bool isPrefix(int part, const struct stat& partStat, int whole, const struct sta
     return true;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
-InterruptedSave::InterruptedSave(std::string journal, int lockFd)
-    : journal_(std::move(journal)), lockFd_(lockFd) {}
-
-InterruptedSave::InterruptedSave(InterruptedSave&& other) noexcept
-    : journal_(std::move(other.journal_)), lockFd_(other.lockFd_), state_(other.state_),
-      target_(std::move(other.target_)), keptCopy_(std::move(other.keptCopy_)),
-      keptIsOurs_(other.keptIsOurs_), copied_(other.copied_), targetDevice_(other.targetDevice_),
-      targetInode_(other.targetInode_) {
-    other.lockFd_ = -1;
-}
-
-InterruptedSave::~InterruptedSave() {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-}
+InterruptedSave::InterruptedSave(std::string journal, files::SystemFile lock)
+    : journal_(std::move(journal)), lock_(std::move(lock)) {}
 
 InterruptedSave::Found InterruptedSave::find(std::string folder) {
     if (folder.empty())
@@ -169,23 +136,20 @@ InterruptedSave::Found InterruptedSave::find(std::string folder) {
     std::set<std::string> keptNames, targetFolders;
     for (const std::string& journal : cachefiles::entries(folder, kPrefix, kSuffix)) {
         std::string why;
-        int fd = cachefiles::claim(journal, why);
-        if (fd < 0) {
+        files::SystemFile lock = cachefiles::claim(journal, why);
+        if (!lock) {
             if (!why.empty()) {
                 found.untrusted.push_back({journal, why});
                 continue;
             }
             // A save running in another process: only its copy's name is noted.
-            int reading = cachefiles::openOwn(journal, false, why);
-            if (reading >= 0) {
-                if (auto head = cachefiles::readHead(reading, kLimit))
+            if (files::SystemFile reading = cachefiles::openOwn(journal, false, why))
+                if (auto head = cachefiles::readHead(reading.get(), kLimit))
                     if (auto records = readRecords(*head); records && !records->kept.empty())
                         keptNames.insert(records->kept);
-                ::close(reading);
-            }
             continue;
         }
-        InterruptedSave save(journal, fd);
+        InterruptedSave save(journal, std::move(lock));
         if (!save.examine(folder, why)) {
             found.untrusted.push_back({journal, why});
             continue;
@@ -194,7 +158,7 @@ InterruptedSave::Found InterruptedSave::find(std::string folder) {
             keptNames.insert(save.keptCopy_);
         targetFolders.insert(files::folderOf(save.target_));
         struct stat st {};
-        ::fstat(fd, &st);
+        ::fstat(save.lock_.get(), &st);
         claimed.emplace_back(st.st_mtim, std::move(save));
     }
     std::vector<std::size_t> order(claimed.size());
@@ -255,7 +219,7 @@ void InterruptedSave::settleEachFile(std::vector<InterruptedSave>& saves,
 }
 
 bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) {
-    auto head = cachefiles::readHead(lockFd_, kLimit);
+    auto head = cachefiles::readHead(lock_.get(), kLimit);
     if (!head) {
         why = "it cannot be read";
         return false;
@@ -281,7 +245,8 @@ bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) 
         copied_ = std::make_pair(records->copied->first,
                                  static_cast<std::uint32_t>(records->copied->second));
 
-    Fd target(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    files::SystemFile target(
+        ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat targetStat {};
     const bool targetThere = target.get() >= 0 && ::fstat(target.get(), &targetStat) == 0;
     if (!targetThere && errno != ENOENT) {
@@ -293,11 +258,11 @@ bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) 
         return false;
     }
 
-    Fd kept;
+    files::SystemFile kept;
     struct stat keptStat {};
     if (!keptCopy_.empty()) {
         std::string keptWhy;
-        kept.reset(cachefiles::openOwn(keptCopy_, false, keptWhy));
+        kept = cachefiles::openOwn(keptCopy_, false, keptWhy);
         if (kept.get() < 0 && !keptWhy.empty()) {
             why = "the copy it names (\"" + keptCopy_ + "\"): " + keptWhy;
             return false;
@@ -336,8 +301,8 @@ bool InterruptedSave::examine(const std::string& cacheFolder, std::string& why) 
 
 void InterruptedSave::restore() {
     std::string why;
-    Fd from(cachefiles::openOwn(keptCopy_, false, why));
-    if (from.get() < 0)
+    files::SystemFile from = cachefiles::openOwn(keptCopy_, false, why);
+    if (!from)
         throw EFOpenError(keptCopy_, why.empty() ? systemReason(errno).substr(2) : why);
     // The journal stays while the file is written: a kill now is found again next time,
     // and the copy is whole until the file holds all of it.
@@ -345,9 +310,7 @@ void InterruptedSave::restore() {
     file.expect(copied_->first, copied_->second);
     std::vector<char> piece(kPieceSize);
     for (off_t at = 0;;) {
-        ssize_t n = ::pread(from.get(), piece.data(), piece.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = files::readSomeAt(from.get(), piece.data(), piece.size(), at);
         if (n < 0)
             throw EReadError(errno);
         if (n == 0)

@@ -12,6 +12,7 @@
 // where it is and reported (`Untrusted`), never acted on.
 
 #include "files/CacheFiles.h"
+#include "files/SystemFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,9 +61,8 @@ public:
     static void settleEachFile(std::vector<InterruptedSave>& saves,
                                const std::function<bool(InterruptedSave&)>& settle);
 
-    InterruptedSave(InterruptedSave&& other) noexcept;
+    InterruptedSave(InterruptedSave&& other) noexcept = default;
     InterruptedSave& operator=(InterruptedSave&&) = delete;
-    ~InterruptedSave();
 
     State state() const { return state_; }
     // The file that was being written, and the copy of its content before that save
@@ -83,13 +83,13 @@ public:
     void forget();
 
 private:
-    InterruptedSave(std::string journal, int lockFd);
+    InterruptedSave(std::string journal, files::SystemFile lock);
     // Reads the journal's records and looks at the file and the copy; false when the
     // journal is damaged or names what it must not (`why` says what).
     bool examine(const std::string& cacheFolder, std::string& why);
 
     std::string journal_;
-    int lockFd_ = -1;
+    files::SystemFile lock_; // the journal, locked
     State state_ = State::Whole;
     std::string target_;
     std::string keptCopy_;

@@ -2,6 +2,7 @@
 
 #include "files/DocumentSize.h"
 #include "files/Errors.h"
+#include "files/SystemFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -143,14 +144,6 @@ void checkFits(const std::string& path, int fd, std::uint64_t size, std::uint64_
         throw refuse(needed);
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 } // namespace
 
 LineReadResult readNormalisedLines(const std::string& path,
@@ -158,10 +151,10 @@ LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(const char*, std::size_t)>& sink,
                                    std::uint64_t maxBytes) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    files::SystemFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
         throw EFOpenError(path, errno);
-    FdCloser closer{fd};
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw EFOpenError(path, errno);
@@ -191,13 +184,10 @@ LineReadResult readNormalisedLines(const std::string& path,
     // the memory estimate, or past the control's limit, where it fails an assertion.
     const std::uint64_t bound = size > 0 ? size : maxBytes;
     auto readSome = [&](char* into, std::size_t most) {
-        for (;;) {
-            ssize_t n = ::read(fd, into, most);
-            if (n >= 0)
-                return static_cast<std::size_t>(n);
-            if (errno != EINTR)
-                throw EReadError(errno);
-        }
+        const ssize_t n = files::readSome(fd, into, most);
+        if (n < 0)
+            throw EReadError(errno);
+        return static_cast<std::size_t>(n);
     };
     while (result.fileSize < bound) {
         std::size_t n = readSome(raw.get(), static_cast<std::size_t>(std::min<std::uint64_t>(

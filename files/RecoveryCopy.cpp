@@ -36,15 +36,13 @@ RecoveryCopy::RecoveryCopy(std::string folder)
     : folder_(std::move(folder)), cacheFolder_(folder_.empty()) {}
 
 RecoveryCopy::~RecoveryCopy() {
-    if (lockFd_ < 0)
-        return;
-    if (!present_)
+    // Removed before the lock goes with `lock_`.
+    if (lock_ && !present_)
         ::unlink(lockPath_.c_str());
-    ::close(lockFd_);
 }
 
 bool RecoveryCopy::ensureName() {
-    if (lockFd_ >= 0)
+    if (lock_)
         return true;
     // Made again when missing, on every try: someone may have removed it.
     if (cacheFolder_)
@@ -53,8 +51,8 @@ bool RecoveryCopy::ensureName() {
         failure_ = "\"" + folder_ + "\": " + problem;
         return false;
     }
-    lockFd_ = cachefiles::createLocked(folder_, prefix(), kLockSuffix, {}, lockPath_);
-    if (lockFd_ < 0) {
+    lock_ = cachefiles::createLocked(folder_, prefix(), kLockSuffix, {}, lockPath_);
+    if (!lock_) {
         failure_ = "\"" + folder_ + "\"" + systemReason(errno);
         return false;
     }
@@ -84,11 +82,14 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
     for (std::string_view piece : pieces)
         size += piece.size();
     // Unnamed until complete: a kill while writing leaves nothing behind.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    bool unnamed = fd >= 0;
+    files::SystemFile file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    bool unnamed = bool(file);
     std::string temp = target + ".tmpXXXXXX";
-    if (!unnamed && (fd = files::createFrom(temp)) < 0)
+    if (!unnamed)
+        file.reset(files::createFrom(temp));
+    if (!file)
         return failed(errno);
+    const int fd = file.get();
     std::string head = header(fileName, hasLines, size);
     int error = files::writeAll(fd, head.data(), head.size());
     for (std::size_t i = 0; i < pieces.size() && !error; ++i)
@@ -120,7 +121,7 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
     }
     if (!written && !unnamed)
         ::unlink(temp.c_str());
-    ::close(fd);
+    file.reset();
     if (written)
         return Outcome::Written;
     return dropped ? Outcome::Dropped : failed(error);
@@ -180,34 +181,28 @@ FoundRecoveryCopy::Found FoundRecoveryCopy::find(std::string folder) {
         if (owner <= 0 || std::binary_search(locks.begin(), locks.end(), lockPath) ||
             running(owner))
             continue;
-        int fd =
-            ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        if (files::SystemFile(::open(lockPath.c_str(),
+                                     O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)))
             locks.push_back(lockPath);
-        }
     }
     std::sort(locks.begin(), locks.end());
     for (const std::string& lockPath : locks) {
         std::string why;
-        int fd = cachefiles::claim(lockPath, why);
-        if (fd < 0) {
+        files::SystemFile lock = cachefiles::claim(lockPath, why);
+        if (!lock) {
             if (!why.empty())
                 found.untrusted.push_back({lockPath, why});
             continue; // its program is running
         }
         FoundRecoveryCopy copy;
         copy.lockPath_ = lockPath;
-        copy.lockFd_ = fd;
+        copy.lock_ = std::move(lock);
         copy.path_ = lockPath.substr(0, lockPath.size() - std::string_view(kLockSuffix).size());
         // A kill between linking and renaming a new copy leaves its temporary name.
         for (const std::string& temp :
              cachefiles::entries(folder, files::nameOf(copy.path_) + ".tmp", "")) {
-            int tempFd = cachefiles::openOwn(temp, false, why);
-            if (tempFd >= 0) {
-                ::close(tempFd);
+            if (cachefiles::openOwn(temp, false, why))
                 ::unlink(temp.c_str());
-            }
         }
         if (copy.readHeader(why)) {
             found.copies.push_back(std::move(copy));
@@ -221,13 +216,16 @@ FoundRecoveryCopy::Found FoundRecoveryCopy::find(std::string folder) {
 }
 
 bool FoundRecoveryCopy::readHeader(std::string& why) {
-    int fd = cachefiles::openOwn(path_, false, why);
-    if (fd < 0)
-        return false;
-    auto head = cachefiles::readHead(fd, kHeadLimit);
+    std::optional<std::string> head;
     struct stat st {};
-    const bool statted = ::fstat(fd, &st) == 0;
-    ::close(fd);
+    bool statted = false;
+    {
+        files::SystemFile file = cachefiles::openOwn(path_, false, why);
+        if (!file)
+            return false;
+        head = cachefiles::readHead(file.get(), kHeadLimit);
+        statted = ::fstat(file.get(), &st) == 0;
+    }
     why = "it is damaged: no text can be read from it";
     if (!head || !statted || !std::string_view(*head).starts_with(kMagic))
         return false;
@@ -252,47 +250,24 @@ bool FoundRecoveryCopy::readHeader(std::string& why) {
     return true;
 }
 
-FoundRecoveryCopy::FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept
-    : path_(std::move(other.path_)), lockPath_(std::move(other.lockPath_)), lockFd_(other.lockFd_),
-      fileName_(std::move(other.fileName_)), hasLines_(other.hasLines_),
-      textOffset_(other.textOffset_), textSize_(other.textSize_),
-      recordedSize_(other.recordedSize_) {
-    other.lockFd_ = -1;
-}
-
-FoundRecoveryCopy::~FoundRecoveryCopy() {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-}
-
 void FoundRecoveryCopy::readText(
     const std::function<void(const char*, std::size_t)>& append) const {
     std::string why;
-    int fd = cachefiles::openOwn(path_, false, why);
-    if (fd < 0)
+    files::SystemFile file = cachefiles::openOwn(path_, false, why);
+    if (!file)
         throw EReadError(errno);
     std::vector<char> piece(kPieceSize);
     std::uint64_t left = textSize_;
     off_t at = static_cast<off_t>(textOffset_);
     while (left > 0) {
-        ssize_t n = ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), left), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int error = n < 0 ? errno : 0;
-            ::close(fd);
-            throw EReadError(error);
-        }
-        try {
-            append(piece.data(), static_cast<std::size_t>(n));
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
+        const ssize_t n = files::readSomeAt(file.get(), piece.data(),
+                                            std::min<std::uint64_t>(piece.size(), left), at);
+        if (n <= 0)
+            throw EReadError(n < 0 ? errno : 0);
+        append(piece.data(), static_cast<std::size_t>(n));
         at += n;
         left -= static_cast<std::uint64_t>(n);
     }
-    ::close(fd);
 }
 
 void FoundRecoveryCopy::remove() {

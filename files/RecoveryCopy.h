@@ -15,6 +15,7 @@
 // no LF after the last), and nothing after the text.
 
 #include "files/CacheFiles.h"
+#include "files/SystemFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +68,7 @@ private:
     std::atomic<std::uint64_t> tickets_{0};
     mutable std::mutex mutex_; // guards what follows
     std::uint64_t onDisk_ = 0; // newest ticket written or removed
-    int lockFd_ = -1;
+    files::SystemFile lock_;   // the lock file, locked
     std::string lockPath_;
     std::string path_;
     bool present_ = false; // a copy is on disk
@@ -89,9 +90,8 @@ public:
     // gone. The lock file of a program that wrote no copy is removed.
     static Found find(std::string folder = {});
 
-    FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept;
+    FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept = default;
     FoundRecoveryCopy& operator=(FoundRecoveryCopy&&) = delete;
-    ~FoundRecoveryCopy();
 
     const std::string& fileName() const { return fileName_; }
     bool hasLines() const { return hasLines_; }
@@ -116,7 +116,7 @@ private:
 
     std::string path_;
     std::string lockPath_;
-    int lockFd_ = -1;
+    files::SystemFile lock_; // the lock file, claimed
     std::string fileName_;
     bool hasLines_ = false;
     std::uint64_t textOffset_ = 0;

@@ -35,24 +35,23 @@ SaveJournal::SaveJournal(const std::string& target, dev_t device, ino_t inode) {
     const std::string content = std::string(kMagic) +
                                 cachefiles::field("target", absolute(target)) +
                                 cachefiles::field("target-id", pair(device, inode));
-    fd_ = cachefiles::createLocked(folder, kPrefix, kSuffix, content, path_);
-    if (fd_ < 0)
+    file_ = cachefiles::createLocked(folder, kPrefix, kSuffix, content, path_);
+    if (!file_)
         throw EJournalError(folder, systemReason(errno).substr(2));
     end_ = static_cast<off_t>(content.size());
 }
 
 SaveJournal::~SaveJournal() {
-    if (fd_ < 0)
-        return;
-    // Gone before the lock: no other process can claim it in between.
-    ::unlink(path_.c_str());
-    ::close(fd_);
+    // Gone before the lock (closed with `file_`): no other process can claim it in
+    // between.
+    if (file_)
+        ::unlink(path_.c_str());
 }
 
 void SaveJournal::append(const char* label, const std::string& bytes) {
     const std::string record = cachefiles::field(label, bytes);
-    int error = files::writeAt(fd_, record.data(), record.size(), end_);
-    if (!error && ::fdatasync(fd_) != 0)
+    int error = files::writeAt(file_.get(), record.data(), record.size(), end_);
+    if (!error && ::fdatasync(file_.get()) != 0)
         error = errno;
     if (error)
         throw EJournalError(files::folderOf(path_), systemReason(error).substr(2));

@@ -18,6 +18,8 @@
 // put back. A journal whose process is gone (its lock is free) is a save that was cut
 // short.
 
+#include "files/SystemFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,7 +63,7 @@ public:
 private:
     void append(const char* label, const std::string& bytes);
 
-    int fd_ = -1; // holds the lock
+    files::SystemFile file_; // holds the lock
     std::string path_;
     off_t end_ = 0;
 };

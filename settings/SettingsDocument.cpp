@@ -1,5 +1,7 @@
 #include "settings/SettingsDocument.h"
 
+#include "files/Utf8.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -92,43 +94,6 @@ bool holdsText(pugi::xml_node element) {
     throw ESettingsSyntax(path, line, static_cast<long>(offset - lineStart) + 1, reason);
 }
 
-// Offset of the first byte of `text` that does not start or continue a well-formed UTF-8
-// sequence (no overlong forms, no surrogates, nothing above U+10FFFF); npos when none.
-std::size_t firstInvalidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return i;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= text.size())
-                return i;
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
-                return i;
-        }
-        i += length;
-    }
-    return std::string_view::npos;
-}
-
 struct Repeated {
     pugi::xml_node element;
     pugi::xml_attribute attribute; // the later copy
@@ -178,7 +143,7 @@ void parseDocument(pugi::xml_document& document, std::string_view text, const st
     // parsed copy are offsets into the file.
     if (result.encoding != pugi::encoding_utf8)
         return;
-    if (const std::size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos) {
+    if (const std::size_t bad = torvane::utf8::firstInvalid(text); bad != std::string_view::npos) {
         document.reset();
         throwAt(text, static_cast<std::ptrdiff_t>(bad), path, "Invalid UTF-8 byte");
     }

@@ -2,6 +2,7 @@
 
 #include "files/AtomicFile.h"
 #include "files/FileHelpers.h"
+#include "files/SystemFile.h"
 #include "settings/SettingsPlace.h"
 
 #include <pugixml.hpp>
@@ -33,30 +34,13 @@ FileRead readAll(const std::string& path, std::string& bytes, mode_t& mode) {
     int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!S_ISLNK(st.st_mode))
         flags |= O_NOFOLLOW;
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0)
+    torvane::files::SystemFile file(::open(path.c_str(), flags));
+    if (!file)
         return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
-    FileRead result = FileRead::Read;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = FileRead::Unreadable;
-    } else {
-        mode = st.st_mode & 0777;
-        char buffer[64 * 1024];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result = FileRead::Unreadable;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return result;
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FileRead::Unreadable;
+    mode = st.st_mode & 0777;
+    return torvane::files::readAll(file.get(), bytes) == 0 ? FileRead::Read : FileRead::Unreadable;
 }
 
 // Gives the copy of a damaged settings file `mode`, the mode of the file copied, before
@@ -69,12 +53,13 @@ void prepareBackup(const std::string& backup, mode_t mode) {
     int flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (::lstat(backup.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         flags |= O_NOFOLLOW; // the user's own link only, as checked above
-    int fd = ::open(backup.c_str(), flags, mode);
-    if (fd < 0)
+    torvane::files::SystemFile file(::open(backup.c_str(), flags, mode));
+    if (!file)
         throw torvane::EFCreateError(backup, errno);
     // Not a regular file: the write reports that; its mode is not ours to change.
+    const int fd = file.get();
     int error = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, mode) != 0 ? errno : 0;
-    ::close(fd);
+    file.reset();
     if (error)
         throw torvane::EFCreateError(backup, error);
 }

@@ -1,7 +1,7 @@
 #include "files/AtomicFile.h"
 #include "ChildProcess.h"
 #include "files/Errors.h"
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "files/InterruptedSave.h"
 #include "files/RecoveryCopy.h"
 #include "files/SaveJournal.h"
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 
 #include <QDir>
 #include <QFileInfo>

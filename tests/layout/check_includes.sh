@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the program's layout (DEVELOPERS.md): every program header is included by its
 # path from the root ("files/AtomicFile.h"), no unit includes a header from a folder above
-# its own, files/ and highlighter/ include nothing of Qt, and no units include each other
-# round a circle. A unit is a header and the sources named after it (TSynEdit.h,
-# TSynEdit.cpp and TSynEditInput.cpp are one).
+# its own, files/, highlighter/ and settings/ include nothing of Qt, and no units include
+# each other round a circle. A unit is a header and the sources named after it
+# (TSynEdit.h, TSynEdit.cpp and TSynEditInput.cpp are one).
 # Usage: check_includes.sh [ROOT]   (the project's root; by default the one holding this)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -74,8 +74,8 @@ for folder in "${!below[@]}"; do
     done
 done
 
-# The folders at the bottom stay plain C++: no Qt.
-for folder in files highlighter; do
+# The folders at the bottom, and the settings file over them, stay plain C++: no Qt.
+for folder in files highlighter settings; do
     if qt=$(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$folder"/*.h "$folder"/*.cpp); then
         echo "$qt" | sed 's/$/: Qt in a folder that uses none/'
         failures=$((failures + 1))

@@ -369,6 +369,12 @@ TEST_F(SettingsFileTest, FilesThatAreNotWellFormedXMLAreReportedAndKept) {
          "Invalid UTF-8 byte"},
         {"a surrogate half", inserted(kGolden, "/>", " Note=\"\xED\xA0\x80\""), "\xED",
          "Invalid UTF-8 byte"},
+        {"a three-byte overlong form of U+07FF", inserted(kGolden, "/>", " Note=\"\xE0\x9F\xBF\""),
+         "\xE0", "Invalid UTF-8 byte"},
+        {"a three-byte overlong form of U+0000", inserted(kGolden, "/>", " Note=\"\xE0\x80\x80\""),
+         "\xE0", "Invalid UTF-8 byte"},
+        {"a code point above U+10FFFF", inserted(kGolden, "/>", " Note=\"\xF4\x90\x80\x80\""),
+         "\xF4", "Invalid UTF-8 byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,9 @@
-// SaveSignalGuard on its own, each case in a child process: which file a signal that ends
-// the process takes with it, signals held on any thread, and a program's own handler.
+// The end signals' one owner, each case in a child process: with no event loop, which
+// file a signal that ends the process takes with it, signals held on any thread, and a
+// program's own handler; routed to an event loop, a held signal reaches the loop only once
+// the save is done, and the loop's end is by the signal.
 
-#include "files/SaveSignals.h"
+#include "files/Signals.h"
 
 #include "ChildProcess.h"
 
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -149,4 +153,75 @@ TEST(SaveSignals, PassesTheSignalOnToTheProgramsOwnHandler) {
                 << where;
             EXPECT_EQ(listing(dir.path().toStdString()), ".a.php.tmp") << where;
         }
+}
+
+namespace {
+
+// Whether a signal waits in the routed pipe, as the event loop's watch sees it.
+bool waiting(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN);
+}
+
+} // namespace
+
+// Routed to the event loop, a signal during a save reaches the loop, at once or, while
+// signals are held, once holding stops; it ends nothing by itself and removes none of the
+// save's files (the save finishes first). A second routing finds the same pipe.
+TEST(Signals, ARoutedSignalReachesTheLoopOnceTheSaveLetsIt) {
+    for (int sig : kSignals)
+        for (bool held : {false, true}) {
+            QTemporaryDir dir;
+            const std::string temp = dir.filePath(".a.php.tmp").toStdString();
+            put(temp, "staged");
+            std::string outcome = inChild([&] {
+                ::signal(sig, SIG_DFL);
+                const int routed = torvane::endsignals::routeToEventLoop();
+                if (routed < 0 || torvane::endsignals::routeToEventLoop() != routed)
+                    return std::string("no single pipe");
+                std::string seen;
+                auto look = [&](const char* when) {
+                    const bool readable = waiting(routed);
+                    seen += std::string(when) + ": " +
+                            std::to_string(torvane::endsignals::takeRoutedSignal()) +
+                            (readable ? " (readable)" : "") + "; ";
+                };
+                {
+                    torvane::SaveSignalGuard guard;
+                    guard.removeOnSignal(temp);
+                    guard.holdSignals(held);
+                    ::raise(sig);
+                    look("during the save");
+                    guard.holdSignals(false);
+                    look("once holding stopped");
+                }
+                look("after the save");
+                return seen;
+            });
+            const std::string where = std::string(strsignal(sig)) + (held ? ", held" : "");
+            const std::string routed = std::to_string(sig) + " (readable)";
+            EXPECT_EQ(outcome, "during the save: " + (held ? "0" : routed) +
+                                   "; once holding stopped: " + (held ? routed : "0") +
+                                   "; after the save: 0; ")
+                << where;
+            EXPECT_EQ(listing(dir.path().toStdString()), ".a.php.tmp") << where;
+        }
+}
+
+// The loop's end: the process ends by the signal itself, also where the thread had it
+// blocked and its handler was the routing one.
+TEST(Signals, TheEndIsByTheSignalItself) {
+    for (int sig : kSignals) {
+        std::string outcome = inChild([&] {
+            ::signal(sig, SIG_DFL);
+            torvane::endsignals::routeToEventLoop();
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, sig);
+            ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            torvane::endsignals::endBySignal(sig);
+            return std::string("not ended");
+        });
+        EXPECT_EQ(outcome, "killed by signal " + std::to_string(sig)) << strsignal(sig);
+    }
 }
