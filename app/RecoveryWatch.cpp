@@ -8,8 +8,6 @@
 
 namespace {
 
-using Sci = QsciScintillaBase;
-
 // The watcher writeRecoveryCopyNow() uses: the program's one window's.
 RecoveryWatch* g_current = nullptr;
 
@@ -155,9 +153,8 @@ void RecoveryWatch::takePiece() {
         auto [from, to] = shot.ranges[shot.range];
         long start = from + shot.at;
         long length = std::min(budget, to - start);
-        const char* bytes = reinterpret_cast<const char*>(edit_.SendScintilla(
-            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
-        std::memcpy(shot.text.data() + shot.size, bytes, static_cast<std::size_t>(length));
+        const std::string_view bytes = edit_.bufferView(start, start + length);
+        std::memcpy(shot.text.data() + shot.size, bytes.data(), bytes.size());
         shot.size += static_cast<std::size_t>(length);
         budget -= length;
         shot.at += length;
@@ -218,9 +215,9 @@ void RecoveryWatch::wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t 
 }
 
 std::vector<std::pair<long, long>> RecoveryWatch::textRanges(Source source) const {
-    const long length = source == Source::Text ? (edit_.followEdits(), edit_.bufferLength())
-                                               : edit_.SendScintilla(Sci::SCI_GETLENGTH);
-    const long gap = edit_.SendScintilla(Sci::SCI_GETGAPPOSITION);
+    const long length =
+        source == Source::Text ? (edit_.followEdits(), edit_.bufferLength()) : edit_.bufferLength();
+    const long gap = edit_.gapPosition();
     std::vector<std::pair<long, long>> ranges;
     auto add = [&](long from, long to) {
         if (from < gap && gap < to) {
@@ -247,10 +244,7 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
         snapshot_.reset();
         std::vector<std::string_view> pieces;
         for (auto [from, to] : textRanges(source))
-            pieces.emplace_back(
-                reinterpret_cast<const char*>(edit_.SendScintilla(
-                    Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
-                static_cast<std::size_t>(to - from));
+            pieces.push_back(edit_.bufferView(from, to));
         const std::uint64_t generation = generation_;
         const auto outcome =
             copy_.write(copy_.ticket(), fileName_(), !edit_.Lines().noLines(), pieces);
