@@ -90,7 +90,7 @@ raw_control='SendScintilla|QsciScintillaBase|\<SC(I|N|K|MOD|VS|WS|FIND)?_[A-Z0-9
 for folder in "${!below[@]}"; do
     [ "$folder" != editor ] || continue
     if raw=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.def' "$raw_control" "$folder"); then
-        echo "$raw" | sed 's/$/: a message to the editor control outside editor\/ (use TSynEdit'"'"'s operations)/'
+        echo "$raw" | sed -E 's/^([^:]*:[0-9]+:)[[:space:]]*/\1 a message to the editor control outside editor\/ (use what TSynEdit offers): /'
         failures=$((failures + 1))
     fi
 done
