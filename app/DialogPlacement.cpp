@@ -19,26 +19,8 @@ QRect inside(QRect frame, const QRect& room) {
 } // namespace
 
 QRect selectionOnScreen(const TSynEdit& edit) {
-    using Sci = QsciScintillaBase;
-    const long start = edit.SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    const long end = edit.SendScintilla(Sci::SCI_GETSELECTIONEND);
-    const long line = edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, start);
-    const long lastLine = edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, end);
-    auto x = [&](long position) {
-        return static_cast<int>(edit.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position));
-    };
-    auto y = [&](long position) {
-        return static_cast<int>(edit.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position));
-    };
-    const int lineHeight =
-        static_cast<int>(edit.SendScintilla(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
     const QWidget* view = edit.viewport();
-    QRect area;
-    if (line == lastLine)
-        area = QRect(QPoint(x(start), y(start)), QPoint(x(end) - 1, y(end) + lineHeight - 1));
-    else
-        area = QRect(QPoint(0, y(start)), QPoint(view->width() - 1, y(end) + lineHeight - 1));
-    area = area.intersected(view->rect());
+    const QRect area = edit.selectionRect().intersected(view->rect());
     if (area.isEmpty())
         return {};
     return QRect(view->mapToGlobal(area.topLeft()), area.size());

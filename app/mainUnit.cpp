@@ -7,6 +7,7 @@
 #include "app/FindDialogs.h"
 #include "app/FormSettings.h"
 #include "app/JournalPrompt.h"
+#include "app/MenuShortcuts.h"
 #include "app/ModalRun.h"
 #include "app/OutOfMemoryReport.h"
 #include "app/RecoveryWatch.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     preventBarMenus();
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
+    editWindow->SetMenuShortcutTest(menuShortcutTest(*this)); // every action is made by now
     recovery_ = std::make_unique<RecoveryWatch>(*editWindow);
     connect(&editWindow->document(), &Document::savedChanged, this,
             [this] { showDocumentState(false); });

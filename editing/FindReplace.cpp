@@ -1,7 +1,7 @@
 #include "editing/FindReplace.h"
 
-#include "editor/Gutter.h"
 #include "editor/TSynEdit.h"
+#include "editor/UndoGroup.h"
 #include "highlighter/SynCustomHighlighter.h"
 
 #include <algorithm>
@@ -28,10 +28,6 @@ std::size_t textOffset(const TSynEdit& edit, long position) {
     return edit.document().textOffset(position);
 }
 
-long caretPosition(const TSynEdit& edit) {
-    return edit.SendScintilla(TSynEdit::SCI_GETCURRENTPOS);
-}
-
 textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
                                   textsearch::IdentChars& identChars) {
     if (const TSynCustomHighlighter* highlighter = edit.Highlighter())
@@ -53,7 +49,7 @@ std::optional<Match> search(const TSynEdit& edit, const std::string& text, Searc
     if (hadMatch)
         limit = textOffset(edit, edit.SelStart() - 1);
     else if (state.searchOffset != 0)
-        limit = textOffset(edit, caretPosition(edit));
+        limit = textOffset(edit, edit.caretPosition());
     return textsearch::findBackward(text, limit, query.findText, options);
 }
 
@@ -95,23 +91,13 @@ std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& tex
         return matches;
     }
     std::size_t limit =
-        state.searchOffset == 0 ? text.size() : textOffset(edit, caretPosition(edit));
+        state.searchOffset == 0 ? text.size() : textOffset(edit, edit.caretPosition());
     while (auto match = textsearch::findBackward(text, limit, query.findText, options)) {
         matches.push_back(*match);
         limit = match->start;
     }
     std::reverse(matches.begin(), matches.end());
     return matches;
-}
-
-// Line marks (bookmarks, change bar) of lines [first, last], as marker masks.
-std::vector<long> lineMarks(const TSynEdit& edit, long first, long last) {
-    std::vector<long> marks;
-    marks.reserve(static_cast<std::size_t>(last - first + 1));
-    for (long line = first; line <= last; ++line)
-        marks.push_back(
-            edit.SendScintilla(TSynEdit::SCI_MARKERGET, static_cast<unsigned long>(line)));
-    return marks;
 }
 
 // Replaces the buffer ranges (in text order, not overlapping) by `replacement`, a span of
@@ -123,9 +109,6 @@ std::vector<long> lineMarks(const TSynEdit& edit, long first, long last) {
 void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ranges,
                    const std::string& replacement, bool sameLines) {
     auto heldBetween = [&](long from, long to) { return edit.document().holdsBlanksIn(from, to); };
-    auto lineOf = [&](long position) {
-        return edit.SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, position);
-    };
     std::size_t spanEnd = ranges.size();
     while (spanEnd > 0) {
         // The span: matches [spanBegin, spanEnd), bottom up.
@@ -135,33 +118,17 @@ void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ran
         const long from = ranges[spanBegin].first;
         const long to = ranges[spanEnd - 1].second;
         std::string text;
-        std::vector<long> matchedLines;
+        std::vector<long> matchStarts;
         for (std::size_t i = spanBegin; i < spanEnd; ++i) {
             if (i > spanBegin)
                 text += edit.byteRange(ranges[i - 1].second, ranges[i].first);
             text += replacement;
-            matchedLines.push_back(lineOf(ranges[i].first));
+            matchStarts.push_back(ranges[i].first);
         }
-        const long firstLine = lineOf(from);
-        const std::vector<long> marks =
-            sameLines ? lineMarks(edit, firstLine, lineOf(to)) : std::vector<long>{};
-        edit.SendScintilla(TSynEdit::SCI_SETTARGETRANGE, from, to);
-        edit.SendScintilla(TSynEdit::SCI_REPLACETARGET, text.size(), text.data());
-        edit.followEdits(); // the change bar marks the edit first; the marks below win
-        std::size_t nextMatched = 0;
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const long line = firstLine + static_cast<long>(i);
-            long wanted = marks[i];
-            while (nextMatched < matchedLines.size() && matchedLines[nextMatched] < line)
-                ++nextMatched;
-            if (nextMatched < matchedLines.size() && matchedLines[nextMatched] == line)
-                wanted = (wanted & ~(1L << gutter::kSavedMarker)) | (1L << gutter::kModifiedMarker);
-            const auto l = static_cast<unsigned long>(line);
-            if (edit.SendScintilla(TSynEdit::SCI_MARKERGET, l) != wanted) {
-                edit.SendScintilla(TSynEdit::SCI_MARKERDELETE, l, -1L);
-                edit.SendScintilla(TSynEdit::SCI_MARKERADDSET, l, wanted);
-            }
-        }
+        if (sameLines)
+            edit.replaceWithinLines(from, to, text, matchStarts);
+        else
+            edit.replaceBytes(from, to, text);
         spanEnd = spanBegin;
     }
 }
@@ -186,7 +153,7 @@ bool findStep(TSynEdit& edit, SearchState state, const Query& query) {
     edit.SetSelStart(static_cast<int>(start) + 1);
     setSelLength(edit, static_cast<int>(end - start));
     // The whole match into view where it fits, else its start.
-    edit.SendScintilla(TSynEdit::SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
+    edit.showRange(start, end);
     state.foundMatch = true;
     state.searchOffset = static_cast<int>(match->start + match->length);
     return true;
@@ -213,7 +180,7 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
         state.foundMatch = false;
         findStep(edit, state, query);
     }
-    edit.beginUndoAction();
+    UndoGroup group(edit); // ends after the last edit below, or as an exception leaves
     if (state.foundMatch) {
         replaceSelection(edit, state, query);
         result.replacements = 1;
@@ -243,7 +210,6 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
             query.backward ? ranges.front().first : ranges.back().first + shift + inserted;
         edit.SetSelStart(static_cast<int>(caret) + 1);
     }
-    edit.endUndoAction();
     result.replacements += static_cast<int>(matches.size());
     state.searchOffset = 0;
     return result;

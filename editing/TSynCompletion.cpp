@@ -3,6 +3,7 @@
 #include "editing/WordCompletion.h"
 #include "editor/Keystrokes.h"
 #include "editor/TSynEdit.h"
+#include "editor/UndoGroup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -215,12 +216,8 @@ void TSynCompletion::showItems() {
 void TSynCompletion::Execute() {
     if (!editor_)
         return;
-    long caret = editor_->SendScintilla(TSynEdit::SCI_GETCURRENTPOS);
-    long line = editor_->SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, caret);
-    long lineStart = editor_->SendScintilla(TSynEdit::SCI_POSITIONFROMLINE, line);
-    bool pastEnd = editor_->SendScintilla(TSynEdit::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) > 0;
-    std::string text = editor_->byteRange(lineStart, caret);
-    SetCurrentString(completion::currentWord(text, text.size(), pastEnd));
+    const TSynEdit::CaretLine line = editor_->caretLine();
+    SetCurrentString(completion::currentWord(line.text, line.caret, line.pastEnd));
     if (OnExecute)
         OnExecute();
     if (itemList_.size() == 1) {
@@ -235,13 +232,9 @@ void TSynCompletion::openPopup() {
     position_ = 0;
     showItems();
     // Top-left corner at the caret, one pixel below the caret's line.
-    long caret = editor_->SendScintilla(TSynEdit::SCI_GETCURRENTPOS);
-    long line = editor_->SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, caret);
-    int x = static_cast<int>(editor_->SendScintilla(TSynEdit::SCI_POINTXFROMPOSITION, 0UL, caret));
-    int y = static_cast<int>(
-        editor_->SendScintilla(TSynEdit::SCI_POINTYFROMPOSITION, 0UL, caret) +
-        editor_->SendScintilla(TSynEdit::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
-    QPoint at = editor_->viewport()->mapToGlobal(QPoint(x, y + 1));
+    const QRect caret = editor_->caretRect();
+    QPoint at =
+        editor_->viewport()->mapToGlobal(QPoint(caret.left(), caret.top() + caret.height() + 1));
     int frame = 2 * form_->frameWidth();
     form_->setFixedSize(Width, LinesInWindow * form_->rowHeight() + frame);
     form_->move(at);
@@ -252,20 +245,13 @@ void TSynCompletion::openPopup() {
 void TSynCompletion::Accept(bool toCaret) {
     if (editor_ && position_ >= 0 && position_ < static_cast<int>(itemList_.size())) {
         const std::string& entry = itemList_[static_cast<std::size_t>(position_)];
-        long caret = editor_->SendScintilla(TSynEdit::SCI_GETCURRENTPOS);
-        long line = editor_->SendScintilla(TSynEdit::SCI_LINEFROMPOSITION, caret);
-        long lineStart = editor_->SendScintilla(TSynEdit::SCI_POSITIONFROMLINE, line);
-        long lineEnd = editor_->SendScintilla(TSynEdit::SCI_GETLINEENDPOSITION, line);
-        std::string text = editor_->byteRange(lineStart, lineEnd);
-        completion::Range range =
-            completion::replacedRange(text, static_cast<std::size_t>(caret - lineStart), toCaret);
-        long from = lineStart + static_cast<long>(range.start);
-        long to = lineStart + static_cast<long>(range.end);
-        editor_->SendScintilla(TSynEdit::SCI_BEGINUNDOACTION);
-        editor_->SendScintilla(TSynEdit::SCI_SETTARGETRANGE, from, to);
-        editor_->SendScintilla(TSynEdit::SCI_REPLACETARGET, entry.size(), entry.data());
-        editor_->SendScintilla(TSynEdit::SCI_GOTOPOS, from + static_cast<long>(entry.size()));
-        editor_->SendScintilla(TSynEdit::SCI_ENDUNDOACTION);
+        const TSynEdit::CaretLine line = editor_->caretLine();
+        completion::Range range = completion::replacedRange(line.text, line.caret, toCaret);
+        long from = line.start + static_cast<long>(range.start);
+        long to = line.start + static_cast<long>(range.end);
+        UndoGroup group(*editor_);
+        editor_->replaceBytes(from, to, entry);
+        editor_->SetSelStart(static_cast<int>(from + static_cast<long>(entry.size())) + 1);
     }
     Close();
 }

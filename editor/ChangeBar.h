@@ -28,10 +28,13 @@ public:
     // State of line `line` (0-based).
     State state(long line) const;
 
-private:
-    // An edit inserted or deleted text at byte `position`, adding `linesAdded` lines
-    // (negative when lines were removed). After the buffer changed.
+    // Marks the lines an edit at byte `position` touched, adding `linesAdded` lines
+    // (negative when lines were removed), as changed. After the buffer changed; the log's
+    // edits are marked this way, and the editor marks lines itself where one edit stands
+    // for several (a replacement that keeps each line's marks).
     void edited(long position, long linesAdded);
+
+private:
     // The text was saved: modified lines become saved lines.
     void saved();
     // The text was loaded or cleared: no line is changed.

@@ -1,6 +1,7 @@
 #include "editor/SmartEditing.h"
 
 #include "editor/TSynEdit.h"
+#include "editor/UndoGroup.h"
 
 #include <algorithm>
 
@@ -15,20 +16,6 @@ constexpr int kTabWidth = TSynEdit::kTabWidth;
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
-
-// Groups everything a command does into one undo step.
-class UndoGroup {
-public:
-    explicit UndoGroup(TSynEdit& edit) : edit_(edit) {
-        edit_.SendScintilla(Base::SCI_BEGINUNDOACTION);
-    }
-    ~UndoGroup() { edit_.SendScintilla(Base::SCI_ENDUNDOACTION); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    TSynEdit& edit_;
-};
 
 long caretPosition(TSynEdit& edit) {
     return edit.SendScintilla(Base::SCI_GETCURRENTPOS);

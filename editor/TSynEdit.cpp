@@ -7,6 +7,7 @@
 #include "editor/HighlighterBridge.h"
 #include "editor/Indicators.h"
 #include "editor/SelectionData.h"
+#include "editor/UndoGroup.h"
 #include "highlighter/SynCustomHighlighter.h"
 
 #include <QApplication>
@@ -214,7 +215,7 @@ void TSynEdit::replaceBlock(std::string_view text) {
     }
     std::sort(parts.begin(), parts.end(),
               [](const Part& a, const Part& b) { return a.from < b.from; });
-    SendScintilla(SCI_BEGINUNDOACTION);
+    UndoGroup group(*this);
     for (auto part = parts.rbegin(); part != parts.rend(); ++part)
         if (part->to > part->from)
             SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(part->from),
@@ -224,7 +225,6 @@ void TSynEdit::replaceBlock(std::string_view text) {
     SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, corner.fromVirtual);
     SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, corner.fromVirtual);
     InsertAtCaret(text);
-    SendScintilla(SCI_ENDUNDOACTION);
 }
 
 TextPoint TSynEdit::caretPoint() const {
@@ -305,10 +305,11 @@ void TSynEdit::ReplaceRange(TextPoint from, TextPoint to, std::string_view text)
 void TSynEdit::ReplaceRanges(const std::vector<Replacement>& replacements) {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     long anchor = SendScintilla(SCI_GETANCHOR);
-    SendScintilla(SCI_BEGINUNDOACTION);
-    for (const Replacement& r : replacements)
-        replaceRangeKeeping(r.from, r.to, r.text, anchor, caret);
-    SendScintilla(SCI_ENDUNDOACTION);
+    {
+        UndoGroup group(*this);
+        for (const Replacement& r : replacements)
+            replaceRangeKeeping(r.from, r.to, r.text, anchor, caret);
+    }
     SendScintilla(SCI_SETSEL, anchor, caret);
     followEdits();
 }
@@ -376,9 +377,11 @@ void TSynEdit::paste(const QMimeData* data) {
     QByteArray bytes = fromMimeData(data, rectangular);
     // The buffer holds LF line ends only.
     bytes.replace("\r\n", "\n").replace('\r', '\n');
-    SendScintilla(SCI_BEGINUNDOACTION);
-    replaceSelection(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    SendScintilla(SCI_ENDUNDOACTION);
+    {
+        UndoGroup group(*this);
+        replaceSelection(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
     followEdits();
 }
 

@@ -25,15 +25,18 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCursor>
+#include <QRect>
 
 #include <array>
 #include <bitset>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QKeySequence;
 class QMenu;
 class HighlighterBridge;
 class TSynCustomHighlighter;
@@ -217,6 +220,48 @@ public:
     // each edit is done; callers that edit through the control directly call it after.
     void followEdits();
 
+    // ---- Operations for the editing tools and the window
+    // What editing/ and app/ need of the control, by name: they send it no message of
+    // their own. Positions are 0-based byte offsets into the buffer, held blanks included.
+
+    // Buffer position of the caret; virtual space past its line's end not counted.
+    long caretPosition() const;
+
+    // The caret's line as the buffer holds it (held blanks included) and the caret in it.
+    struct CaretLine {
+        long start = 0;        // buffer position of the line's start
+        std::string text;      // the line's bytes, without its line break
+        std::size_t caret = 0; // the caret's byte offset into `text`
+        bool pastEnd = false;  // the caret stands in virtual space past the line's end
+    };
+    CaretLine caretLine() const;
+
+    // In the viewport's coordinates: the caret's position (virtual space not counted) as a
+    // one pixel wide rectangle from its line's top, as high as the line.
+    QRect caretRect() const;
+    // The selection: from its start to its end when on one line, the viewport's whole
+    // width when it spans lines; not cut to what is visible.
+    QRect selectionRect() const;
+
+    // Scrolls [from, to) into view: the whole of it where it fits, else its start.
+    void showRange(long from, long to);
+
+    // Replaces the bytes [from, to) with `text`; the caret and the selection move as any
+    // edit there moves them.
+    void replaceBytes(long from, long to, std::string_view text);
+    // The same for a `text` with the line breaks of the bytes it replaces, so that the
+    // lines stay: each line keeps its bookmarks and change-bar mark, and the change bar
+    // marks only the lines of `changedAt` (buffer positions before the edit) as changed.
+    void replaceWithinLines(long from, long to, std::string_view text,
+                            const std::vector<long>& changedAt);
+
+    // Whether a key is the shortcut of one of the window's menu actions, handed over by
+    // whoever puts the editor into a window. A digit key that types a symbol with Shift on
+    // the user's layout is left to the window when the menu binds that symbol (see
+    // boundStroke). Without one, no key is the menu's.
+    using MenuShortcutTest = std::function<bool(const QKeySequence& keys)>;
+    void SetMenuShortcutTest(MenuShortcutTest test);
+
 signals:
     // An undo or redo step is being recorded (typing, cut, paste, undo, ...): raised as
     // the editor announces the edit, just before the text changes. Never raised by
@@ -304,4 +349,5 @@ private:
     bool followUpQueued_ = false;
     bool pointerHidden_ = false;
     QCursor pointerBeforeHiding_;
+    MenuShortcutTest menuShortcutTest_;
 };

@@ -8,19 +8,21 @@
 #include "editor/BracketMatcher.h"
 #include "editor/HighlighterBridge.h"
 #include "editor/SelectionData.h"
+#include "editor/UndoGroup.h"
 #include "files/ErrorReporting.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 void TSynEdit::ExecuteCommand(EditorCommand command) {
@@ -158,9 +160,8 @@ const KeyStroke* TSynEdit::boundStroke(const QKeyEvent& e) const {
     if (!symbol)
         return stroke;
     QKeySequence asTyped(QKeyCombination(e.modifiers() & ~Qt::ShiftModifier, Qt::Key(e.key())));
-    for (const QAction* action : window()->findChildren<QAction*>())
-        if (action->isEnabled() && action->shortcuts().contains(asTyped))
-            return nullptr;
+    if (menuShortcutTest_ && menuShortcutTest_(asTyped))
+        return nullptr;
     return stroke;
 }
 
@@ -240,16 +241,19 @@ void TSynEdit::typeAtCaret(std::string_view text) {
     typed.append(blanks, ' ');
     typed.append(text.data(), text.size());
 
-    if (overSelection)
-        SendScintilla(SCI_BEGINUNDOACTION);
-    if (caret != anchor)
-        SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(at), std::abs(caret - anchor));
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
-    // Inserted at the caret without an undo group of its own, so that it joins the keys
-    // typed just before it, as the control's typing does.
-    SendScintilla(SCI_ADDTEXT, typed.size(), typed.data());
-    if (overSelection)
-        SendScintilla(SCI_ENDUNDOACTION);
+    {
+        // Inserted at the caret without an undo group of its own, so that it joins the
+        // keys typed just before it, as the control's typing does; typed over a
+        // selection, the deletion and the text are one step.
+        std::optional<UndoGroup> group;
+        if (overSelection)
+            group.emplace(*this);
+        if (caret != anchor)
+            SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(at),
+                          std::abs(caret - anchor));
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+        SendScintilla(SCI_ADDTEXT, typed.size(), typed.data());
+    }
 
     if (bridge_)
         bridge_->styleNeeded(static_cast<int>(SendScintilla(

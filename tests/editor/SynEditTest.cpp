@@ -1,6 +1,7 @@
 // The editor's operations on the real widget.
 
 #include "editor/TSynEdit.h"
+#include "editor/UndoGroup.h"
 #include "files/ErrorReporting.h"
 #include "files/Errors.h"
 
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -192,4 +194,45 @@ TEST_F(SynEditTest, ErrorsInKeyAndMouseHandlingAreReportedThere) {
     QObject::disconnect(click);
     torvane::setErrorReporter(nullptr);
     EXPECT_EQ(reported, (std::vector<std::string>{"from a key", "from a click"}));
+}
+
+TEST_F(SynEditTest, AnUndoGroupEndsItsStepAlsoWhenAnExceptionLeavesIt) {
+    load("abc");
+    caretAt(4, 1);
+    try {
+        UndoGroup group(edit);
+        edit.InsertAtCaret("x");
+        edit.InsertAtCaret("y");
+        throw std::runtime_error("failed half way");
+    } catch (const std::runtime_error&) {
+    }
+    edit.InsertAtCaret("z");
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "abcxy\n") << "the edit after the group is a step of its own";
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), "abc\n") << "the group's edits are one step";
+}
+
+TEST_F(SynEditTest, ReplacingWithinLinesKeepsEveryLinesMarks) {
+    // One edit over lines 1 to 3 puts back the marks each line had (the control would
+    // gather their bookmarks on line 1, the change bar would mark all three) and marks
+    // only the lines named as changed.
+    load("a x\nb\nc x\nd");
+    edit.Lines().Set(1, "B");
+    edit.Lines().SaveToFile(dir.filePath("saved").toStdString());
+    for (int line = 1; line <= 4; ++line)
+        edit.SetBookMark(line, {1, line});
+    const long from = edit.positionOf({3, 1});
+    const long to = edit.positionOf({4, 3});
+    const long secondMatch = edit.positionOf({3, 3});
+    edit.replaceWithinLines(from, to, "yy\nB\nc yy", {from, secondMatch});
+    EXPECT_EQ(edit.Text(), "a yy\nB\nc yy\nd\n");
+    for (int line = 1; line <= 4; ++line) {
+        TextPoint at;
+        EXPECT_TRUE(edit.GetBookMark(line, at) && at.y == line) << "bookmark " << line;
+    }
+    using State = ChangeBar::State;
+    const State expected[] = {State::Modified, State::Saved, State::Modified, State::Unchanged};
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(edit.changeBar().state(line), expected[line]) << "line " << line + 1;
 }

@@ -113,3 +113,23 @@ TEST_F(WindowTest, AMenuShortcutTypedWithShiftOnADigitKeyReachesTheMenu) {
     press(Qt::Key_section, "\xc2\xa7", 12);
     EXPECT_TRUE(edit->GetBookMark(3, at));
 }
+
+TEST_F(WindowTest, TheMenusShortcutsAreTheOnesItHasWhenTheKeyArrives) {
+    // Ctrl+Shift with the "/" of a German 7 key: the menu's while Comment/Uncomment is
+    // enabled and bound to Ctrl+/, the editor's (bookmark 7) otherwise.
+    TSynEdit* edit = form->editWindow;
+    auto editorClaimsSlash = [&] {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Slash,
+                           Qt::ControlModifier | Qt::ShiftModifier, 16, 0, 0, QStringLiteral("/"));
+        QApplication::sendEvent(edit, &override);
+        return override.isAccepted();
+    };
+    QAction* comment = action("mnuCommentLine");
+    EXPECT_FALSE(editorClaimsSlash());
+    comment->setEnabled(false);
+    EXPECT_TRUE(editorClaimsSlash()) << "a disabled action's shortcut is no one's";
+    comment->setEnabled(true);
+    EXPECT_FALSE(editorClaimsSlash());
+    comment->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+    EXPECT_TRUE(editorClaimsSlash()) << "the shortcut moved elsewhere";
+}

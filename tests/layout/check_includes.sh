@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the program's layout (DEVELOPERS.md): every program header is included by its
 # path from the root ("files/AtomicFile.h"), no unit includes a header from a folder above
-# its own, files/, highlighter/ and settings/ include nothing of Qt, and no units include
-# each other round a circle. A unit is a header and the sources named after it
-# (TSynEdit.h, TSynEdit.cpp and TSynEditInput.cpp are one).
+# its own, files/, highlighter/ and settings/ include nothing of Qt, no folder but editor/
+# sends the editor control a message, and no units include each other round a circle. A
+# unit is a header and the sources named after it (TSynEdit.h, TSynEdit.cpp and
+# TSynEditInput.cpp are one).
 # Usage: check_includes.sh [ROOT]   (the project's root; by default the one holding this)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -78,6 +79,18 @@ done
 for folder in files highlighter settings; do
     if qt=$(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$folder"/*.h "$folder"/*.cpp); then
         echo "$qt" | sed 's/$/: Qt in a folder that uses none/'
+        failures=$((failures + 1))
+    fi
+done
+
+# The editor control is the editor's own: the other folders use what TSynEdit offers and
+# send the control no message of their own (SendScintilla, the SCI_ messages, the SC_,
+# SCN_, SCK_, ... constants, anything of QsciScintillaBase).
+raw_control='SendScintilla|QsciScintillaBase|\<SC(I|N|K|MOD|VS|WS|FIND)?_[A-Z0-9]'
+for folder in "${!below[@]}"; do
+    [ "$folder" != editor ] || continue
+    if raw=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.def' "$raw_control" "$folder"); then
+        echo "$raw" | sed -E 's/^([^:]*:[0-9]+:)[[:space:]]*/\1 a message to the editor control outside editor\/ (use what TSynEdit offers): /'
         failures=$((failures + 1))
     fi
 done
