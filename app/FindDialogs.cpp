@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -122,27 +123,47 @@ void TFindDialog::keepClearOf(const QRect& area) {
 
 void TFindDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    // A move asked for before the window manager told the dialog's frame can land short of
-    // the place meant, by the frame's height: the place it reports is checked once more.
+    // The dialog's own move is reported at once; only the place the window manager reports
+    // after it is worth a check.
+    if (placing_)
+        return;
+    // The window manager may still put the dialog elsewhere than asked, such as where it
+    // would cover the area again: the places it reports are checked, a few times.
     if (checksLeft_ > 0 && !checkUntil_.hasExpired()) {
         --checksLeft_;
         QTimer::singleShot(0, this, &TFindDialog::moveClear);
     }
 }
 
+QRect TFindDialog::frameOnScreen() const {
+    // Not frameGeometry(): the widget takes its frame's margins from the window only when
+    // the window is moved or resized, which can be before the window manager put its frame
+    // around it (no margins, or those of a frame not yet sized to the dialog). The window
+    // itself reads them anew when the window manager announces them.
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // Not announced yet: allow for a title bar and borders, or the title bar may come to
+    // lie on the area.
+    if (margins.isNull() && !testAttribute(Qt::WA_DontShowOnScreen) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        margins = QMargins(8, 40, 8, 8);
+    return geometry().marginsAdded(margins);
+}
+
 void TFindDialog::moveClear() {
     if (!isVisible())
         return;
-    const QRect& area = clearOf_;
-    QRect frame = frameGeometry();
-    // Right after the first showing the window manager may not have told its frame yet:
-    // allow for a title bar and borders, or the title bar may come to lie on the match.
-    if (frame == geometry() && !testAttribute(Qt::WA_DontShowOnScreen) &&
-        QGuiApplication::platformName() == QLatin1String("xcb"))
-        frame.adjust(-8, -40, 8, 8);
-    const QPoint to = placement::clearOf(frame, area, screen()->availableGeometry());
-    if (to != frame.topLeft())
-        move(pos() + (to - frame.topLeft()));
+    const QRect frame = frameOnScreen();
+    const QPoint to = placement::clearOf(frame, clearOf_, screen()->availableGeometry());
+    if (to == frame.topLeft())
+        return;
+    // By the distance only: move() reckons the frame's corner as the widget last saw it,
+    // and so the window's own place moves by just this much.
+    placing_ = true;
+    move(pos() + (to - frame.topLeft()));
+    placing_ = false;
+    // The window manager's answer to this move is checked as long after it as after the
+    // first.
+    checkUntil_ = QDeadlineTimer(1000);
 }
 
 void TFindDialog::readFields() {

@@ -60,7 +60,9 @@ public:
     void Execute();
 
     // Moves the shown dialog by the least distance, on its screen, so that it does not
-    // cover `area` (global coordinates), such as the match a find selected.
+    // cover `area` (global coordinates), such as the match a find selected. Within a second
+    // of each such move a place the window manager gives the dialog is checked again (a
+    // couple of times); later moves are the user's own and stay.
     void keepClearOf(const QRect& area);
 
     const std::string& FindText() const { return findText_; }
@@ -110,14 +112,19 @@ protected:
     FindOptions options_;
 
 private:
+    // The dialog's frame on the screen as the window system tells it now.
+    QRect frameOnScreen() const;
     // Moves the dialog off `clearOf_` as its frame is known now.
     void moveClear();
 
     // The area the dialog was last asked to keep clear of, and how many more of the places
-    // the window manager reports, until when, are checked against it (see moveEvent).
+    // the window manager reports, until when (a second after the dialog's own last move),
+    // are checked against it (see moveEvent).
     QRect clearOf_;
     int checksLeft_ = 0;
     QDeadlineTimer checkUntil_;
+    // Set while the dialog moves itself.
+    bool placing_ = false;
 };
 
 class TReplaceDialog : public TFindDialog {

@@ -56,8 +56,8 @@ TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
 }
 
 // The window manager may report a place for the dialog short of the one asked for (when it
-// had not told the dialog's frame yet): the dialog moves off the area again. A move a
-// second later is the user's own, and stays.
+// had not told the dialog's frame yet), also after the dialog moved off again: the dialog
+// moves off the area each time. A move a second later is the user's own, and stays.
 TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
     TFindDialog dialog;
     dialog.Execute();
@@ -68,9 +68,11 @@ TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
     QTest::qWait(50);
     EXPECT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
 
-    dialog.move(opened); // where the window manager put it
-    QTest::qWait(50);
-    EXPECT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+    for (int time = 1; time <= 2; ++time) {
+        dialog.move(opened); // where the window manager put it
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.frameGeometry().intersects(area); }, 2000))
+            << "placed short " << time << " times: " << text(dialog.frameGeometry());
+    }
 
     QTest::qWait(1100);
     dialog.move(opened); // where the user put it
