@@ -61,8 +61,8 @@ TSynEdit::TSynEdit(QWidget* parent)
 
 TSynEdit::~TSynEdit() = default;
 
-void TSynEdit::onModified(int position, int type, const char* text, int length, int, int, int, int,
-                          int, int) {
+void TSynEdit::onModified(int position, int type, const char*, int length, int, int, int, int, int,
+                          int) {
     const bool insertion = (type & SC_MOD_BEFOREINSERT) != 0;
     if (!insertion && !(type & SC_MOD_BEFOREDELETE))
         return;
