@@ -39,6 +39,9 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
     unsaved_ = unsaved;
     snapshot_.reset();
     if (unsaved) {
+        // Unsaved afresh: the copy is due even when the text did not change since the
+        // last one (which went when the document was saved).
+        copied_ = kNoCopy;
         pauseTimer_.start(pause_);
     } else {
         pauseTimer_.stop();

@@ -107,7 +107,9 @@ private:
     std::chrono::milliseconds interval_ = kInterval;
     QTimer pauseTimer_;
     bool unsaved_ = false;
-    std::uint64_t copied_ = 0; // the generation of the last copy taken
+    // The generation of the last copy taken; kNoCopy when none holds the unsaved text.
+    static constexpr std::uint64_t kNoCopy = ~std::uint64_t{0};
+    std::uint64_t copied_ = kNoCopy;
     std::optional<Snapshot> snapshot_;
     std::thread writer_;
     bool writing_ = false; // the thread runs (making room or writing)
