@@ -181,6 +181,20 @@ TEST_F(RecoverWorkTest, AFailingCopyIsSaidAndRetried) {
         << cacheFiles().join(' ').toStdString();
 }
 
+// Marked unsaved afresh, the document gets a copy again, also when its text did not
+// change since the copy that went when it was marked saved.
+TEST_F(RecoverWorkTest, UnsavedAfreshIsCopiedAgain) {
+    form->recovery().setTiming(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    int written = 0;
+    QObject::connect(&form->recovery(), &RecoveryWatch::written, [&] { ++written; });
+    QTest::keyClicks(form->editWindow, QStringLiteral("unsaved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 1; }, 5000)) << "no first copy";
+    form->recovery().setUnsaved(false);
+    form->recovery().setUnsaved(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return written == 2; }, 5000))
+        << "no copy after unsaved again";
+}
+
 // An in-place save with no place for its journal asks first: Cancel writes nothing and
 // the document stays modified; Save anyway writes it and leaves no copy behind.
 TEST_F(RecoverWorkTest, AnInPlaceSaveWithoutAJournalAsksFirst) {
