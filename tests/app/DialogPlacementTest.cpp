@@ -55,18 +55,26 @@ TEST(DialogPlacementTest, NearestPlaceThatUncoversTheArea) {
     }
 }
 
+// Opens `dialog` and has it keep clear of an area over its middle; `opened` is where it
+// was first, `area` the area. Fails the test when the dialog does not move off.
+void openOffArea(TFindDialog& dialog, QPoint& opened, QRect& area) {
+    dialog.Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    opened = dialog.pos();
+    area = QRect(dialog.frameGeometry().center(), QSize(60, 14));
+    dialog.keepClearOf(area);
+    QTest::qWait(50);
+    ASSERT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+}
+
 // The window manager may report a place for the dialog short of the one asked for (when it
 // had not told the dialog's frame yet), also after the dialog moved off again: the dialog
 // moves off the area each time. A move a second later is the user's own, and stays.
 TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
     TFindDialog dialog;
-    dialog.Execute();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QPoint opened = dialog.pos();
-    const QRect area(dialog.frameGeometry().center(), QSize(60, 14));
-    dialog.keepClearOf(area);
-    QTest::qWait(50);
-    EXPECT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+    QPoint opened;
+    QRect area;
+    ASSERT_NO_FATAL_FAILURE(openOffArea(dialog, opened, area));
 
     for (int time = 1; time <= 2; ++time) {
         dialog.move(opened); // where the window manager put it
@@ -84,13 +92,9 @@ TEST(DialogPlacementTest, FindDialogMovesOffAgainWhenPlacedShort) {
 // stays, also over the area.
 TEST(DialogPlacementTest, FindDialogLeavesTheUsersLaterMove) {
     TFindDialog dialog;
-    dialog.Execute();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QPoint opened = dialog.pos();
-    const QRect area(dialog.frameGeometry().center(), QSize(60, 14));
-    dialog.keepClearOf(area);
-    QTest::qWait(50);
-    ASSERT_FALSE(dialog.frameGeometry().intersects(area)) << text(dialog.frameGeometry());
+    QPoint opened;
+    QRect area;
+    ASSERT_NO_FATAL_FAILURE(openOffArea(dialog, opened, area));
 
     QTest::qWait(1100);
     dialog.move(opened); // where the user put it
