@@ -64,7 +64,11 @@ protected:
             }
             ModalDriver::press(QMessageBox::Ok)(modal);
         });
-        limitAddressSpace(24 * kMiB);
+        // The paste's own preparation (the clipboard's text as UTF-8, made in room for
+        // three bytes a character: 24 MB) must fit with a margin, so that it is the
+        // control that runs out (it needs the pasted bytes again for its undo step and a
+        // new buffer of 24 MB and more, beside the old one).
+        limitAddressSpace(40 * kMiB);
         QTest::keyClick(form->editWindow, Qt::Key_V, Qt::ControlModifier);
         std::fprintf(stderr, "the program went on\n");
         std::_Exit(2);
