@@ -31,6 +31,8 @@ RecoveryWatch::~RecoveryWatch() {
 void RecoveryWatch::setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval) {
     pause_ = pause;
     interval_ = interval;
+    if (pauseTimer_.isActive())
+        pauseTimer_.start(pause_); // a copy waiting for a pause waits for the new one
 }
 
 void RecoveryWatch::setUnsaved(bool unsaved) {
@@ -48,6 +50,7 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
         room_ = std::string();
         copied_ = generation();
         copy_.remove(); // a write under way is dropped
+        onDisk_ = Written{};
         retry_ = std::chrono::milliseconds(0);
         retryAt_ = {};
         if (failing_) {
@@ -76,6 +79,11 @@ void RecoveryWatch::consider() {
         return;
     }
     edit_.followEdits();
+    if (std::optional<torvane::RecoveryRecord> record = dueRecord()) {
+        lastStart_ = now;
+        append(std::move(*record));
+        return;
+    }
     std::vector<std::pair<long, long>> ranges = edit_.document().textPieces();
     std::size_t size = 0;
     for (auto [from, to] : ranges)
@@ -103,13 +111,14 @@ void RecoveryWatch::consider() {
     Snapshot shot;
     shot.ticket = copy_.ticket();
     shot.generation = generation();
+    shot.mark.mark(edit_.document());
     shot.fileName = edit_.document().fileName();
     shot.hasLines = !edit_.document().noLines();
     shot.ranges = std::move(ranges);
     shot.text = std::move(room_);
     room_ = std::string();
     snapshot_ = std::move(shot);
-    lastStart_ = std::chrono::steady_clock::now();
+    lastStart_ = now;
     takePiece();
 }
 
@@ -169,13 +178,14 @@ void RecoveryWatch::takePiece() {
         QTimer::singleShot(0, this, &RecoveryWatch::takePiece);
         return;
     }
-    writingGeneration_ = shot.generation;
+    writingWhat_ = Written{shot.generation, shot.mark, shot.fileName};
     outcome_ = torvane::RecoveryCopy::Outcome::Failed;
     runOnWriter(
         [this, shot = std::move(*snapshot_)] {
             // Read on this thread only once the writer was joined.
-            outcome_ = copy_.write(shot.ticket, shot.fileName, shot.hasLines,
-                                   {std::string_view(shot.text.data(), shot.size)});
+            outcome_ =
+                copy_.write(shot.ticket, shot.fileName, shot.hasLines,
+                            {std::string_view(shot.text.data(), shot.size)}, shot.generation);
         },
         &RecoveryWatch::writerDone);
     snapshot_.reset();
@@ -185,16 +195,48 @@ void RecoveryWatch::writerDone() {
     writing_ = false;
     if (writer_.joinable())
         writer_.join();
-    wrote(outcome_, writingGeneration_);
+    wrote(outcome_, writingWhat_);
     consider(); // edits made while it was written, or the retry
 }
 
-void RecoveryWatch::wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t generation) {
+std::optional<torvane::RecoveryRecord> RecoveryWatch::dueRecord() const {
+    const Document& document = edit_.document();
+    if (copied_ == kNoCopy || !onDisk_.mark.marked() || onDisk_.generation != copied_ ||
+        copy_.state() != copied_ || document.fileName() != onDisk_.name)
+        return std::nullopt;
+    std::optional<std::vector<torvane::TextReplacement>> replacements =
+        onDisk_.mark.since(document);
+    if (!replacements)
+        return std::nullopt;
+    std::uint64_t bytes = 0;
+    for (const torvane::TextReplacement& replacement : *replacements)
+        bytes += replacement.inserted.size() + 3 * sizeof(std::uint64_t);
+    const std::uint64_t allowed = std::max(copy_.baseSize() / 4, kLeastLog);
+    if (bytes > kLargestRecord || copy_.logSize() + bytes > allowed)
+        return std::nullopt;
+    return torvane::RecoveryRecord{.from = copied_,
+                                   .to = document.generation(),
+                                   .hasLines = !document.noLines(),
+                                   .replacements = std::move(*replacements)};
+}
+
+void RecoveryWatch::append(torvane::RecoveryRecord record) {
+    writingWhat_ = Written{record.to, {}, onDisk_.name};
+    writingWhat_.mark.mark(edit_.document());
+    outcome_ = torvane::RecoveryCopy::Outcome::Failed;
+    const std::uint64_t ticket = copy_.ticket();
+    runOnWriter(
+        [this, ticket, record = std::move(record)] { outcome_ = copy_.append(ticket, record); },
+        &RecoveryWatch::writerDone);
+}
+
+void RecoveryWatch::wrote(torvane::RecoveryCopy::Outcome outcome, const Written& what) {
     using Outcome = torvane::RecoveryCopy::Outcome;
-    if (outcome == Outcome::Dropped)
-        return; // a newer write, or the document was saved meanwhile
+    if (outcome == Outcome::Dropped || outcome == Outcome::NeedsBase)
+        return; // a newer write, the document was saved meanwhile, or a base is due
     if (outcome == Outcome::Written) {
-        copied_ = generation;
+        copied_ = what.generation;
+        onDisk_ = what;
         retry_ = std::chrono::milliseconds(0);
         retryAt_ = {};
         emit written();
@@ -226,16 +268,30 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
     try {
         snapshot_.reset();
         const Document& document = edit_.document();
-        if (source == Source::Text)
+        using Outcome = torvane::RecoveryCopy::Outcome;
+        if (source == Source::Text) {
             edit_.followEdits();
+            if (std::optional<torvane::RecoveryRecord> record = dueRecord()) {
+                Written what{record->to, {}, onDisk_.name};
+                what.mark.mark(document);
+                if (copy_.append(copy_.ticket(), *record) == Outcome::Written) {
+                    wrote(Outcome::Written, what);
+                    return true;
+                }
+            }
+        }
+        // From the buffer as it is, held blanks included: no edit is appended to it.
+        Written what{generation(), {}, document.fileName()};
+        if (source == Source::Text)
+            what.mark.mark(document);
         std::vector<std::string_view> pieces;
         for (auto [from, to] : document.textPieces(
                  source == Source::Text ? Document::Held::Left : Document::Held::Included))
             pieces.push_back(document.bufferBytes(from, to));
         const auto outcome =
-            copy_.write(copy_.ticket(), document.fileName(), !document.noLines(), pieces);
-        wrote(outcome, generation());
-        return outcome == torvane::RecoveryCopy::Outcome::Written;
+            copy_.write(copy_.ticket(), what.name, !document.noLines(), pieces, what.generation);
+        wrote(outcome, what);
+        return outcome == Outcome::Written;
     } catch (...) {
         return false;
     }

@@ -4,14 +4,18 @@
 // typing.
 //
 // Once typing pauses (kPause after the last edit), and never sooner than kInterval after
-// the last copy began, a thread of its own first makes room for the text (touching fresh
-// memory costs the system more than copying into it: about 5 ms a megabyte here, and at
-// times 100 ms for one), then the text is copied from the editor into that room in
-// pieces, one piece per turn of the event loop, so that no turn blocks for long even at
-// 100 MB; an edit in between starts the copying over. The thread then writes the copy.
-// writeNow() writes at once, on the calling (GUI) thread, straight from the editor's
-// buffer.
+// the last copy began, the edits since the last copy are appended to it (TextChanges,
+// read from the document's edit log): a pause costs what its edits cost. The whole text
+// (the copy's base) is written instead after the first edit since a load or a save, when
+// the appended records would pass a quarter of the base, and whenever an append cannot
+// be told or made. For the base a thread of its own first makes room for the text
+// (touching fresh memory costs the system more than copying into it: about 5 ms a
+// megabyte here, and at times 100 ms for one), then the text is copied from the editor
+// into that room in pieces, one piece per turn of the event loop, so that no turn blocks
+// for long even at 100 MB; an edit in between starts the copying over. The thread writes
+// bases and appends alike. writeNow() writes at once, on the calling (GUI) thread.
 
+#include "editor/TextChanges.h"
 #include "files/RecoveryCopy.h"
 
 #include <QObject>
@@ -34,6 +38,10 @@ public:
     static constexpr std::chrono::milliseconds kInterval{3000};
     // Bytes taken from the editor per turn of the event loop.
     static constexpr long kPieceSize = 1L << 20;
+    // The records appended after a base may take a quarter of it, and at least this.
+    static constexpr std::uint64_t kLeastLog = 1 << 20;
+    // A bigger change is written as a new base.
+    static constexpr std::uint64_t kLargestRecord = 64 << 20;
 
     // Watches the document of `edit`: its text, name and edit log. `folder` holds the
     // copy (empty: the user's cache folder).
@@ -51,14 +59,17 @@ public:
     // edit cut short by running out of memory may have left wrong.
     enum class Source { Text, Buffer };
 
-    // Writes the copy at once, on this thread, without copying the text first (the
-    // buffer is written as it is). For a signal that ends the program and for running
-    // out of memory. True when written, or when there is nothing unsaved to write.
+    // Writes the copy at once, on this thread: from `Source::Text`, the edits since the
+    // last copy are appended when they can be; otherwise the whole text is written
+    // without copying it first (the buffer is written as it is). For a signal that ends
+    // the program and for running out of memory. True when written, or when there is
+    // nothing unsaved to write.
     bool writeNow(Source source = Source::Text) noexcept;
 
     const torvane::RecoveryCopy& copy() const { return copy_; }
 
-    // Other timings, for tests and benchmarks.
+    // Other timings, for tests and benchmarks; a copy waiting for a pause waits for the
+    // new one from now.
     void setTiming(std::chrono::milliseconds pause, std::chrono::milliseconds interval);
 
     // True while copies fail to be written (see the signal failing()).
@@ -78,6 +89,7 @@ private:
     struct Snapshot {
         std::uint64_t ticket = 0;
         std::uint64_t generation = 0;
+        TextChanges mark; // the text being copied
         std::string fileName;
         bool hasLines = false;
         std::vector<std::pair<long, long>> ranges; // what to take, in text order
@@ -93,8 +105,19 @@ private:
     void consider();
     void takePiece();
     void writerDone();
-    // Notes the outcome of a write of the text of `generation`.
-    void wrote(torvane::RecoveryCopy::Outcome outcome, std::uint64_t generation);
+    // What a write puts on disk: the text of `generation`, told apart from later edits by
+    // `mark` (unmarked when no edit can be appended to it), under `name`.
+    struct Written {
+        std::uint64_t generation = 0;
+        TextChanges mark;
+        std::string name;
+    };
+    // Notes the outcome of a write.
+    void wrote(torvane::RecoveryCopy::Outcome outcome, const Written& what);
+    // The edits since the copy on disk as a record to append; nothing when a base is due.
+    std::optional<torvane::RecoveryRecord> dueRecord() const;
+    // Starts appending `record` on the thread.
+    void append(torvane::RecoveryRecord record);
     // Starts the thread: `work`, then `done` back on this thread.
     void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
     void roomReady();
@@ -116,9 +139,11 @@ private:
     std::string room_;     // made ready by the thread, for the next copy
     std::chrono::steady_clock::time_point lastStart_{}; // of the last copy
     std::chrono::steady_clock::time_point lastEdit_{};
-    // The writer thread's outcome and the generation it wrote, read once it is done.
+    // The writer thread's outcome and what it wrote, read once it is done.
     torvane::RecoveryCopy::Outcome outcome_ = torvane::RecoveryCopy::Outcome::Dropped;
-    std::uint64_t writingGeneration_ = 0;
+    Written writingWhat_;
+    // What the copy on disk holds: its text's mark and the name in its base.
+    Written onDisk_;
     bool failing_ = false;
     std::chrono::milliseconds retry_{0};              // the wait after the last failure
     std::chrono::steady_clock::time_point retryAt_{}; // no copy before then

@@ -1,7 +1,8 @@
 #pragma once
 // Big documents built from the real PHP corpus (CorpusFolder.h), once, in the build folder:
 //
-//   bigFile()        the corpus's files concatenated until the result reaches 100 MB
+//   bigFile(N)       the corpus's files concatenated until the result reaches N MB (100 if
+//                    not given)
 //   longLineFile(N)  N MB (5 if not given) of the corpus on one line, the way minified PHP
 //                    looks: each line's leading blanks dropped, lines joined by a blank;
 //                    lines holding a `//` or `#` comment are left out, so that the rest of
@@ -35,23 +36,22 @@ std::string builtFile(const std::string& name, std::uintmax_t size, Write write)
     return target;
 }
 
-inline std::string bigFile() {
+inline std::string bigFile(std::uintmax_t megabytes = 100) {
     namespace fs = std::filesystem;
-    constexpr std::uintmax_t kSize = 100u << 20;
-    static const std::string path = builtFile(
-        "big-100MB.php", kSize, [](std::ofstream& out, const std::vector<fs::path>& files) {
-            std::uintmax_t written = 0;
-            while (written < kSize) {
-                for (const fs::path& file : files) {
-                    std::ifstream in(file, std::ios::binary);
-                    out << in.rdbuf();
-                    written += fs::file_size(file);
-                    if (written >= kSize)
-                        break;
-                }
-            }
-        });
-    return path;
+    const std::uintmax_t size = megabytes << 20;
+    return builtFile("big-" + std::to_string(megabytes) + "MB.php", size,
+                     [size](std::ofstream& out, const std::vector<fs::path>& files) {
+                         std::uintmax_t written = 0;
+                         while (written < size) {
+                             for (const fs::path& file : files) {
+                                 std::ifstream in(file, std::ios::binary);
+                                 out << in.rdbuf();
+                                 written += fs::file_size(file);
+                                 if (written >= size)
+                                     break;
+                             }
+                         }
+                     });
 }
 
 inline std::string longLineFile(std::size_t megabytes = 5) {

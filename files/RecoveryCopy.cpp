@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,9 @@
 namespace torvane {
 namespace {
 
-const char* const kMagic = "Torvane recovery copy 1\n";
+const char* const kMagic = "Torvane recovery copy 2\n";
+// Copies of the first version hold a base alone.
+const char* const kMagicWithoutRecords = "Torvane recovery copy 1\n";
 const char* const kLockSuffix = ".lock";
 // Everything before the text: the magic line and a name of at most PATH_MAX bytes.
 constexpr std::size_t kHeadLimit = 4096 + 256;
@@ -24,9 +27,11 @@ std::string prefix() {
     return "recovery-" + std::to_string(::getpid()) + "-";
 }
 
-std::string header(const std::string& fileName, bool hasLines, std::uint64_t textSize) {
+std::string header(const std::string& fileName, bool hasLines, std::uint64_t state,
+                   std::uint64_t textSize) {
     std::string head = kMagic + cachefiles::field("name", fileName) +
-                       cachefiles::field("lines", hasLines ? "1" : "0");
+                       cachefiles::field("lines", hasLines ? "1" : "0") +
+                       cachefiles::field("state", std::to_string(state));
     return head + "text " + std::to_string(textSize) + "\n";
 }
 
@@ -62,7 +67,8 @@ bool RecoveryCopy::ensureName() {
 
 RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::string& fileName,
                                           bool hasLines,
-                                          const std::vector<std::string_view>& pieces) {
+                                          const std::vector<std::string_view>& pieces,
+                                          std::uint64_t state) {
     std::string folder, target;
     {
         std::lock_guard lock(mutex_);
@@ -90,7 +96,7 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
     if (!file)
         return failed(errno);
     const int fd = file.get();
-    std::string head = header(fileName, hasLines, size);
+    std::string head = header(fileName, hasLines, state, size);
     int error = files::writeAll(fd, head.data(), head.size());
     for (std::size_t i = 0; i < pieces.size() && !error; ++i)
         error = files::writeAll(fd, pieces[i].data(), pieces[i].size());
@@ -116,6 +122,11 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
                 present_ = true;
                 written = true;
                 files::syncFolder(folder);
+                file_ = std::move(file);
+                state_ = state;
+                end_ = head.size() + size;
+                baseSize_ = size;
+                logSize_ = 0;
             }
         }
     }
@@ -125,6 +136,53 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
     if (written)
         return Outcome::Written;
     return dropped ? Outcome::Dropped : failed(error);
+}
+
+RecoveryCopy::Outcome RecoveryCopy::append(std::uint64_t ticket, const RecoveryRecord& record) {
+    const std::string bytes = recoverylog::encode(record);
+    std::lock_guard lock(mutex_);
+    if (ticket <= onDisk_)
+        return Outcome::Dropped;
+    struct stat st {};
+    if (file_ && (::fstat(file_.get(), &st) != 0 || st.st_nlink == 0)) {
+        file_.reset(); // removed under the program: appending to it would keep nothing
+        state_.reset();
+    }
+    if (!file_ || state_ != record.from)
+        return Outcome::NeedsBase;
+    int error = files::writeAt(file_.get(), bytes.data(), bytes.size(), static_cast<off_t>(end_));
+    if (!error && ::fdatasync(file_.get()) != 0)
+        error = errno;
+    if (error) {
+        // What went of the record is cut off, so that the next record follows a whole one;
+        // a record behind a torn one would never be read back.
+        if (::ftruncate(file_.get(), static_cast<off_t>(end_)) != 0) {
+            file_.reset();
+            state_.reset();
+        }
+        failure_ = "\"" + folder_ + "\"" + systemReason(error);
+        return Outcome::Failed;
+    }
+    onDisk_ = ticket;
+    state_ = record.to;
+    end_ += bytes.size();
+    logSize_ += bytes.size();
+    return Outcome::Written;
+}
+
+std::optional<std::uint64_t> RecoveryCopy::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+std::uint64_t RecoveryCopy::baseSize() const {
+    std::lock_guard lock(mutex_);
+    return baseSize_;
+}
+
+std::uint64_t RecoveryCopy::logSize() const {
+    std::lock_guard lock(mutex_);
+    return logSize_;
 }
 
 std::string RecoveryCopy::failure() const {
@@ -138,6 +196,9 @@ void RecoveryCopy::remove() {
     if (present_)
         ::unlink(path_.c_str());
     present_ = false;
+    file_.reset();
+    state_.reset();
+    baseSize_ = logSize_ = 0;
 }
 
 std::string RecoveryCopy::path() const {
@@ -215,19 +276,27 @@ FoundRecoveryCopy::Found FoundRecoveryCopy::find(std::string folder) {
     return found;
 }
 
+std::optional<FoundRecoveryCopy> FoundRecoveryCopy::inspect(const std::string& path) {
+    FoundRecoveryCopy copy;
+    copy.path_ = path;
+    std::string why;
+    if (!copy.readHeader(why))
+        return std::nullopt;
+    return copy;
+}
+
 bool FoundRecoveryCopy::readHeader(std::string& why) {
-    std::optional<std::string> head;
+    files::SystemFile file = cachefiles::openOwn(path_, false, why);
+    if (!file)
+        return false;
+    std::optional<std::string> head = cachefiles::readHead(file.get(), kHeadLimit);
     struct stat st {};
-    bool statted = false;
-    {
-        files::SystemFile file = cachefiles::openOwn(path_, false, why);
-        if (!file)
-            return false;
-        head = cachefiles::readHead(file.get(), kHeadLimit);
-        statted = ::fstat(file.get(), &st) == 0;
-    }
+    const bool statted = ::fstat(file.get(), &st) == 0;
     why = "it is damaged: no text can be read from it";
-    if (!head || !statted || !std::string_view(*head).starts_with(kMagic))
+    if (!head || !statted)
+        return false;
+    const bool withRecords = std::string_view(*head).starts_with(kMagic);
+    if (!withRecords && !std::string_view(*head).starts_with(kMagicWithoutRecords))
         return false;
     cachefiles::FieldReader reader(*head, std::string_view(kMagic).size());
     auto name = reader.next("name");
@@ -236,17 +305,39 @@ bool FoundRecoveryCopy::readHeader(std::string& why) {
     auto lines = reader.next("lines");
     if (!lines || (*lines != "0" && *lines != "1"))
         return false;
+    std::uint64_t state = 0;
+    if (withRecords) {
+        auto stateField = reader.next("state");
+        if (!stateField)
+            return false;
+        const char* end = stateField->data() + stateField->size();
+        auto [stop, error] = std::from_chars(stateField->data(), end, state);
+        if (error != std::errc() || stop != end)
+            return false;
+    }
     auto size = reader.nextLength("text");
     if (!size)
         return false;
     why.clear();
-    hasLines_ = *lines == "1";
     fileName_ = std::move(*name);
-    textOffset_ = reader.position();
-    recordedSize_ = *size;
-    // Cut short, the copy still holds the start of the text.
-    const std::uint64_t held = static_cast<std::uint64_t>(st.st_size) - textOffset_;
-    textSize_ = std::min(recordedSize_, held);
+    const std::uint64_t textOffset = reader.position();
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    // Cut short, the copy still holds the start of the base, and no record can follow it.
+    const std::uint64_t held = fileSize - std::min(fileSize, textOffset);
+    if (held < *size) {
+        hasLines_ = *lines == "1";
+        recordedSize_ = *size;
+        textSize_ = held;
+        if (held > 0)
+            spans_.push_back({textOffset, held});
+        return true;
+    }
+    recoverylog::Replayed text =
+        recoverylog::replay(file.get(), textOffset, *size, state, *lines == "1",
+                            withRecords ? fileSize : textOffset + *size);
+    hasLines_ = text.hasLines;
+    textSize_ = recordedSize_ = text.size;
+    spans_ = std::move(text.spans);
     return true;
 }
 
@@ -256,17 +347,19 @@ void FoundRecoveryCopy::readText(
     files::SystemFile file = cachefiles::openOwn(path_, false, why);
     if (!file)
         throw EReadError(errno);
-    std::vector<char> piece(kPieceSize);
-    std::uint64_t left = textSize_;
-    off_t at = static_cast<off_t>(textOffset_);
-    while (left > 0) {
-        const ssize_t n = files::readSomeAt(file.get(), piece.data(),
-                                            std::min<std::uint64_t>(piece.size(), left), at);
-        if (n <= 0)
-            throw EReadError(n < 0 ? errno : 0);
-        append(piece.data(), static_cast<std::size_t>(n));
-        at += n;
-        left -= static_cast<std::uint64_t>(n);
+    std::vector<char> piece(std::min<std::uint64_t>(kPieceSize, textSize_));
+    for (const recoverylog::Span& span : spans_) {
+        std::uint64_t left = span.length;
+        auto at = static_cast<off_t>(span.offset);
+        while (left > 0) {
+            const ssize_t n = files::readSomeAt(file.get(), piece.data(),
+                                                std::min<std::uint64_t>(piece.size(), left), at);
+            if (n <= 0)
+                throw EReadError(n < 0 ? errno : 0);
+            append(piece.data(), static_cast<std::size_t>(n));
+            at += n;
+            left -= static_cast<std::uint64_t>(n);
+        }
     }
 }
 

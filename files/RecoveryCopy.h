@@ -9,12 +9,18 @@
 // renamed over the old one), mode 0600. Plain C++: the editor side (RecoveryWatch)
 // decides when to write.
 //
-// Layout: the line "Torvane recovery copy 1", then the fields (CacheFiles) "name" (the
+// Between copies the edits are appended to the copy (RecoveryLog), each record synced,
+// so that a copy costs what the edits cost; the whole copy is written again (its base)
+// when asked, which the watch does when the records grow past a share of the base.
+//
+// Layout: the line "Torvane recovery copy 2", then the fields (CacheFiles) "name" (the
 // document's file name as bytes; empty while untitled), "lines" ("1" when the document
-// has lines, "0" for none at all) and "text" (the document's bytes, lines joined by LF,
-// no LF after the last), and nothing after the text.
+// has lines, "0" for none at all), "state" (the base's state, a number) and "text" (the
+// base: the document's bytes, lines joined by LF, no LF after the last), then the records.
+// A copy of version 1 has no "state" field and no records.
 
 #include "files/CacheFiles.h"
+#include "files/RecoveryLog.h"
 #include "files/SystemFile.h"
 
 #include <atomic>
@@ -43,12 +49,24 @@ public:
     // older than the copy on disk, or than the last remove(), is dropped.
     std::uint64_t ticket() { return ++tickets_; }
 
-    enum class Outcome { Written, Dropped, Failed };
-    // Replaces the copy by `fileName`, `hasLines` and the text made of `pieces` in order.
-    // Dropped when a newer write or a remove came first (see ticket); Failed when the
-    // system refused (failure() then says why; nothing is left behind).
+    enum class Outcome { Written, Dropped, Failed, NeedsBase };
+    // Replaces the copy by `fileName`, `hasLines` and the text made of `pieces` in order,
+    // the text of state `state`, as the base for the records appended after it. Dropped
+    // when a newer write or a remove came first (see ticket); Failed when the system
+    // refused (failure() then says why; the copy on disk is as it was).
     Outcome write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
-                  const std::vector<std::string_view>& pieces);
+                  const std::vector<std::string_view>& pieces, std::uint64_t state = 0);
+    // Appends `record` and syncs it. NeedsBase (nothing written) when the copy does not
+    // hold the record's `from` state: there is no copy, another write came between, or
+    // the file was removed under the program. Dropped and Failed as for write(); a failed
+    // append leaves the copy as it was before it, or else needing a base.
+    Outcome append(std::uint64_t ticket, const RecoveryRecord& record);
+
+    // The state the copy holds; nothing when there is none to append to.
+    std::optional<std::uint64_t> state() const;
+    // Bytes of the base, and of the records appended after it.
+    std::uint64_t baseSize() const;
+    std::uint64_t logSize() const;
 
     // Why the last write failed, for the user: the folder and the system's reason.
     std::string failure() const;
@@ -73,6 +91,13 @@ private:
     std::string path_;
     bool present_ = false; // a copy is on disk
     std::string failure_;
+    // The copy on disk, kept open for appends, with its state and size; none when the
+    // next write must be a base.
+    files::SystemFile file_;
+    std::optional<std::uint64_t> state_;
+    std::uint64_t end_ = 0;
+    std::uint64_t baseSize_ = 0;
+    std::uint64_t logSize_ = 0;
 };
 
 // A copy left by a program that is gone, claimed (its lock held) while this object lives.
@@ -90,13 +115,19 @@ public:
     // gone. The lock file of a program that wrote no copy is removed.
     static Found find(std::string folder = {});
 
+    // The copy at `path` read as a start would read it, without claiming it (its program
+    // may still run): for tests and tools. Nothing when it cannot be used.
+    static std::optional<FoundRecoveryCopy> inspect(const std::string& path);
+
     FoundRecoveryCopy(FoundRecoveryCopy&& other) noexcept = default;
     FoundRecoveryCopy& operator=(FoundRecoveryCopy&&) = delete;
 
     const std::string& fileName() const { return fileName_; }
+    // Whether the text has lines, as of the last whole record.
     bool hasLines() const { return hasLines_; }
-    // The bytes of text that can be read back; less than recordedSize() when the copy
-    // was cut short (a full disk, a damaged file).
+    // The bytes of text that can be read back: the base with the whole records applied;
+    // less than recordedSize() when the base was cut short (a full disk, a damaged file),
+    // and then no record is applied.
     std::uint64_t textSize() const { return textSize_; }
     std::uint64_t recordedSize() const { return recordedSize_; }
     bool cutShort() const { return textSize_ < recordedSize_; }
@@ -119,9 +150,9 @@ private:
     files::SystemFile lock_; // the lock file, claimed
     std::string fileName_;
     bool hasLines_ = false;
-    std::uint64_t textOffset_ = 0;
     std::uint64_t textSize_ = 0;
     std::uint64_t recordedSize_ = 0;
+    std::vector<recoverylog::Span> spans_; // where the text lies in the copy
 };
 
 } // namespace torvane

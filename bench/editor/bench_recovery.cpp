@@ -15,6 +15,13 @@
 //                  `one_copy_ms` / `one_copy_cpu_ms`: the same bytes copied in one go into
 //                  fresh memory, the block a single copy would cause. Maxima over the
 //                  iterations.
+//   BM_PauseAfterKeys/100, /1000   the copy of a typing pause after 20 keys typed at the
+//                  end of a document of 100 MB and of 1000 MB, once the copy's base was
+//                  written: `pause_cpu_ms` the CPU time of the whole process (the writer
+//                  thread included) from the pause until the copy was written,
+//                  `pause_bytes` what the copy grew by, `pause_wchar` the bytes the
+//                  process wrote meanwhile (/proc/self/io), medians of the iterations;
+//                  `base_cpu_ms`, `base_bytes` and `base_wall_ms` the base's cost, once.
 //
 // The copies go to a temporary folder.
 
@@ -36,10 +43,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <vector>
 
@@ -172,6 +182,80 @@ void BM_RecoveryCopy(benchmark::State& state) {
     state.counters["one_copy_ms"] = oneCopy;
 }
 
+// Bytes the process has written so far (write calls of any kind).
+double writtenBytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return 0;
+}
+
+double fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
+}
+
+void BM_PauseAfterKeys(benchmark::State& state) {
+    const auto megabytes = static_cast<std::uintmax_t>(state.range(0));
+    TSynPHPSyn highlighter;
+    TSynEdit edit;
+    edit.SetHighlighter(&highlighter);
+    configureEditor(edit);
+    edit.resize(900, 700);
+    edit.show();
+    (void)QTest::qWaitForWindowExposed(&edit);
+    edit.setFocus();
+    edit.Lines().LoadFromFile(bigFile(megabytes));
+    edit.SendScintilla(Sci::SCI_DOCUMENTEND);
+    settle();
+    QTemporaryDir folder;
+    RecoveryWatch watcher(edit, folder.path().toStdString());
+    constexpr std::chrono::hours kNever{1};
+    watcher.setTiming(kNever, kNever);
+    watcher.setUnsaved(true);
+    // Waits until the copy due is written; the CPU seconds and bytes it took.
+    auto pause = [&] {
+        QEventLoop loop;
+        QObject::connect(&watcher, &RecoveryWatch::written, &loop, &QEventLoop::quit);
+        const double cpu = cpuSeconds(), bytes = writtenBytes();
+        const double size = fileSize(watcher.copy().path());
+        QElapsedTimer clock;
+        clock.start();
+        watcher.setTiming(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+        loop.exec();
+        watcher.setTiming(kNever, kNever);
+        return std::array<double, 4>{cpuSeconds() - cpu, fileSize(watcher.copy().path()) - size,
+                                     writtenBytes() - bytes, clock.nsecsElapsed() / 1e6};
+    };
+    QTest::keyClick(&edit, Qt::Key_X);
+    const auto base = pause();
+    std::vector<double> cpu, bytes, wchar;
+    for (auto _ : state) {
+        for (int key = 0; key < 20; ++key)
+            QTest::keyClick(&edit, Qt::Key(Qt::Key_A + key));
+        const auto spent = pause();
+        cpu.push_back(spent[0] * 1e3);
+        bytes.push_back(spent[1]);
+        wchar.push_back(spent[2]);
+        state.SetIterationTime(std::max(spent[0], 1e-9));
+    }
+    auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["pause_cpu_ms"] = median(cpu);
+    state.counters["pause_bytes"] = median(bytes);
+    state.counters["pause_wchar"] = median(wchar);
+    state.counters["base_cpu_ms"] = base[0] * 1e3;
+    state.counters["base_bytes"] = base[1];
+    state.counters["base_wall_ms"] = base[3];
+    watcher.setUnsaved(false);
+    edit.SetHighlighter(nullptr);
+}
+
 BENCHMARK_CAPTURE(BM_KeyRecovery, off, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -181,5 +265,11 @@ BENCHMARK_CAPTURE(BM_KeyRecovery, on, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK(BM_RecoveryCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PauseAfterKeys)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "files/RecoveryCopy.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -193,6 +195,56 @@ TEST_F(RecoverWorkTest, UnsavedAfreshIsCopiedAgain) {
     form->recovery().setUnsaved(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return written == 2; }, 5000))
         << "no copy after unsaved again";
+}
+
+// After the copy's base, a pause appends only its edits, and the text read back from the
+// copy is the document's; a change too big for a record writes the base again.
+TEST_F(RecoverWorkTest, PausesAppendTheirEditsToTheBase) {
+    const std::string line = "<?php echo 'a line of the document'; ?>\n";
+    std::string content;
+    while (content.size() < (2 << 20))
+        content += line;
+    writeFile(path("big.php"), content);
+    open(path("big.php"));
+    form->recovery().setTiming(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    int written = 0;
+    QObject::connect(&form->recovery(), &RecoveryWatch::written, [&] { ++written; });
+    auto sizeOfCopy = [&] {
+        return QFileInfo(QString::fromStdString(form->recovery().copy().path())).size();
+    };
+    auto textOfCopy = [&] {
+        std::string text;
+        auto copy = torvane::FoundRecoveryCopy::inspect(form->recovery().copy().path());
+        if (copy)
+            copy->readText([&](const char* data, std::size_t size) { text.append(data, size); });
+        return text;
+    };
+    auto stored = [&] {
+        std::string text = form->editWindow->Text();
+        text.pop_back(); // the copy holds no final line end
+        return text;
+    };
+    QTest::keyClick(form->editWindow, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->editWindow, QStringLiteral("first"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 1; }, 5000)) << "no base";
+    const qint64 base = sizeOfCopy();
+    EXPECT_GT(base, static_cast<qint64>(content.size()));
+
+    // Keys at both ends, blanks held at a line end, then the caret moved off that line.
+    QTest::keyClicks(form->editWindow, QStringLiteral(" more  "));
+    QTest::keyClick(form->editWindow, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(form->editWindow, QStringLiteral("// top"));
+    QTest::keyClick(form->editWindow, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 2; }, 5000)) << "no append";
+    EXPECT_LT(sizeOfCopy() - base, 200) << "more than the edits was written";
+    EXPECT_EQ(textOfCopy(), stored());
+
+    // A paste bigger than a quarter of the base, and a megabyte: a new base.
+    QApplication::clipboard()->setText(QString(1200000, QLatin1Char('x')));
+    QTest::keyClick(form->editWindow, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 3; }, 5000)) << "no copy of the paste";
+    EXPECT_EQ(form->recovery().copy().logSize(), 0u) << "appended, not written as a base";
+    EXPECT_EQ(textOfCopy(), stored());
 }
 
 // An in-place save with no place for its journal asks first: Cancel writes nothing and

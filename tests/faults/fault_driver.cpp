@@ -4,7 +4,8 @@
 //   fault_driver save FILE NEWFILE     writes NEWFILE's bytes over FILE through AtomicFile,
 //                                      in the editor's pieces
 //   fault_driver recovery-copy FOLDER  writes a recovery copy into FOLDER twice, with two
-//                                      known texts; prints "written K" after each
+//                                      known texts, then appends two records of edits to
+//                                      the second; prints "written K" after each (K 1-4)
 //   fault_driver recover FOLDER        finds the copy left in FOLDER and prints which known
 //                                      text it holds whole ("1", "2"; "none")
 //   fault_driver settings FILE VALUE   saves a few settings values made from VALUE
@@ -79,7 +80,7 @@ struct KnownCopy {
     }
 };
 
-std::vector<KnownCopy> knownCopies() {
+std::vector<KnownCopy> baseCopies() {
     auto lines = [](const char* line, std::size_t size) {
         std::string text;
         while (text.size() < size)
@@ -99,17 +100,48 @@ std::vector<KnownCopy> knownCopies() {
     };
 }
 
+// The records appended to the second copy, and the texts they make of it.
+std::vector<torvane::RecoveryRecord> knownRecords() {
+    return {
+        {2, 3, true, {{5, 10, std::string("edited\0\xff", 8)}, {1400000, 0, "\r\nmore"}}},
+        {3, 7, false, {{0, 1, ""}, {900000, 200000, std::string(300000, 'y')}}},
+    };
+}
+
+std::vector<KnownCopy> knownCopies() {
+    std::vector<KnownCopy> copies = baseCopies();
+    for (const torvane::RecoveryRecord& record : knownRecords()) {
+        std::string text = copies.back().text();
+        for (const torvane::TextReplacement& r : record.replacements)
+            text.replace(r.at, r.removed, r.inserted);
+        copies.push_back({copies.back().fileName, record.hasLines, {text}});
+    }
+    return copies;
+}
+
 int recoveryCopy(const std::string& folder) {
     torvane::RecoveryCopy copy(folder);
     int number = 0;
-    for (const KnownCopy& known : knownCopies()) {
+    using Outcome = torvane::RecoveryCopy::Outcome;
+    auto failed = [&](Outcome outcome) {
+        return reported("recovery copy " + std::to_string(number) + " not written: " +
+                        (outcome == Outcome::Dropped     ? "dropped"
+                         : outcome == Outcome::NeedsBase ? "needs a base"
+                                                         : copy.failure()));
+    };
+    for (const KnownCopy& known : baseCopies()) {
         ++number;
         std::vector<std::string_view> pieces(known.pieces.begin(), known.pieces.end());
-        using Outcome = torvane::RecoveryCopy::Outcome;
-        Outcome outcome = copy.write(copy.ticket(), known.fileName, known.hasLines, pieces);
+        Outcome outcome = copy.write(copy.ticket(), known.fileName, known.hasLines, pieces,
+                                     static_cast<std::uint64_t>(number));
         if (outcome != Outcome::Written)
-            return reported("recovery copy " + std::to_string(number) + " not written: " +
-                            (outcome == Outcome::Dropped ? "dropped" : copy.failure()));
+            return failed(outcome);
+        std::cout << "written " << number << std::endl;
+    }
+    for (const torvane::RecoveryRecord& record : knownRecords()) {
+        ++number;
+        if (Outcome outcome = copy.append(copy.ticket(), record); outcome != Outcome::Written)
+            return failed(outcome);
         std::cout << "written " << number << std::endl;
     }
     return 0;

@@ -4,7 +4,8 @@
 # or kills the driver (fault_driver.cpp) just before it, for every N the operation
 # reaches. The operations: a save by rename, a save in place (the file has a second hard
 # link; its calls in the document's folder, then its journal's in the cache folder), the
-# restore of a save cut short, a recovery copy written twice, and a settings write.
+# restore of a save cut short, a recovery copy written twice and then appended to twice,
+# and a settings write.
 #
 # After each trial:
 # - the file holds its old or its new bytes exactly; after a kill, the next start
@@ -244,7 +245,7 @@ check_recovery_copy() {
     written=$(grep -c '^written' "$out")
     case $status in
     0)
-        expected=2
+        expected=4
         check_nothing_left "ended normally"
         ;;
     "$reported")

@@ -8,6 +8,7 @@
 # ends it.
 set -euo pipefail
 program=$1
+recovery_text=$2
 source "$(dirname "$0")/session.sh"
 cache="$XDG_CACHE_HOME/torvane"
 
@@ -22,14 +23,8 @@ for item in sys.argv[1].split(","):
 os.execv(sys.argv[2], sys.argv[2:])' "$1" "$program" "$2"
 }
 
-# The recovery copies in the cache folder (not their lock files).
-
-# The text a copy holds: what follows its "text N" line.
-copy_text() {
-    local size
-    size=$(grep -a -m 1 '^text [0-9]*$' "$1" | cut -d' ' -f2)
-    tail -c "$size" "$1"
-}
+# The text a copy holds, as the next start would recover it.
+copy_text() { "$recovery_text" "$1"; }
 
 # Whether some copy holds exactly the text $1 (printf format).
 have_copy() {

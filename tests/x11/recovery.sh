@@ -6,6 +6,7 @@
 # second program running beside the first neither offers nor takes the first one's copy.
 set -euo pipefail
 program=$1
+recovery_text=$2
 source "$(dirname "$0")/session.sh"
 export XDG_CACHE_HOME="$work/cache"
 cache="$XDG_CACHE_HOME/torvane"
@@ -13,12 +14,8 @@ cache="$XDG_CACHE_HOME/torvane"
 # The lock files of the recovery copies.
 lock_files() { find "$cache" -maxdepth 1 -name 'recovery-*.lock' 2>/dev/null | sort; }
 
-# The text a copy holds: what follows its "text N" line.
-copy_text() {
-    local size
-    size=$(grep -a -m 1 '^text [0-9]*$' "$1" | cut -d' ' -f2)
-    tail -c "$size" "$1"
-}
+# The text a copy holds, as the next start would recover it.
+copy_text() { "$recovery_text" "$1"; }
 
 # Waits until some copy holds exactly the text $1 (printf format); prints its path.
 wait_copy() {
