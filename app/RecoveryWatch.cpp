@@ -212,7 +212,8 @@ std::optional<torvane::RecoveryRecord> RecoveryWatch::dueRecord() const {
     for (const torvane::TextReplacement& replacement : *replacements)
         bytes += replacement.inserted.size() + 3 * sizeof(std::uint64_t);
     const std::uint64_t allowed = std::max(copy_.baseSize() / 4, kLeastLog);
-    if (bytes > kLargestRecord || copy_.logSize() + bytes > allowed)
+    if (bytes > kLargestRecord || copy_.logSize() + bytes > allowed ||
+        copy_.loggedReplacements() + replacements->size() > kMostReplacements)
         return std::nullopt;
     return torvane::RecoveryRecord{.from = copied_,
                                    .to = document.generation(),

@@ -42,6 +42,9 @@ public:
     static constexpr std::uint64_t kLeastLog = 1 << 20;
     // A bigger change is written as a new base.
     static constexpr std::uint64_t kLargestRecord = 64 << 20;
+    // So are records past this many replacements since the base, which would make
+    // replaying them at the next start slow.
+    static constexpr std::uint64_t kMostReplacements = 2048;
 
     // Watches the document of `edit`: its text, name and edit log. `folder` holds the
     // copy (empty: the user's cache folder).

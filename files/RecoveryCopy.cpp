@@ -127,6 +127,7 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
                 end_ = head.size() + size;
                 baseSize_ = size;
                 logSize_ = 0;
+                replacements_ = 0;
             }
         }
     }
@@ -167,6 +168,7 @@ RecoveryCopy::Outcome RecoveryCopy::append(std::uint64_t ticket, const RecoveryR
     state_ = record.to;
     end_ += bytes.size();
     logSize_ += bytes.size();
+    replacements_ += record.replacements.size();
     return Outcome::Written;
 }
 
@@ -185,6 +187,11 @@ std::uint64_t RecoveryCopy::logSize() const {
     return logSize_;
 }
 
+std::uint64_t RecoveryCopy::loggedReplacements() const {
+    std::lock_guard lock(mutex_);
+    return replacements_;
+}
+
 std::string RecoveryCopy::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -198,7 +205,7 @@ void RecoveryCopy::remove() {
     present_ = false;
     file_.reset();
     state_.reset();
-    baseSize_ = logSize_ = 0;
+    baseSize_ = logSize_ = replacements_ = 0;
 }
 
 std::string RecoveryCopy::path() const {

@@ -64,9 +64,10 @@ public:
 
     // The state the copy holds; nothing when there is none to append to.
     std::optional<std::uint64_t> state() const;
-    // Bytes of the base, and of the records appended after it.
+    // Bytes of the base, and of the records appended after it; the replacements in them.
     std::uint64_t baseSize() const;
     std::uint64_t logSize() const;
+    std::uint64_t loggedReplacements() const;
 
     // Why the last write failed, for the user: the folder and the system's reason.
     std::string failure() const;
@@ -98,6 +99,7 @@ private:
     std::uint64_t end_ = 0;
     std::uint64_t baseSize_ = 0;
     std::uint64_t logSize_ = 0;
+    std::uint64_t replacements_ = 0;
 };
 
 // A copy left by a program that is gone, claimed (its lock held) while this object lives.

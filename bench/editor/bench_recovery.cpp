@@ -65,17 +65,17 @@ double threadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A shown editor set up as the main window sets it up, holding the 100 MB document, with
-// the recovery watch on an unsaved document.
+// A shown editor set up as the main window sets it up, holding the document `file` (the
+// 100 MB one by default), with the recovery watch on an unsaved document.
 struct Window {
-    Window() {
+    explicit Window(const std::string& file = bigFile()) {
         edit.SetHighlighter(&highlighter);
         configureEditor(edit);
         edit.resize(900, 700);
         edit.show();
         (void)QTest::qWaitForWindowExposed(&edit);
         edit.setFocus();
-        edit.Lines().LoadFromFile(bigFile());
+        edit.Lines().LoadFromFile(file);
         edit.SendScintilla(Sci::SCI_DOCUMENTEND);
         settle();
     }
@@ -199,20 +199,10 @@ double fileSize(const std::string& path) {
 }
 
 void BM_PauseAfterKeys(benchmark::State& state) {
-    const auto megabytes = static_cast<std::uintmax_t>(state.range(0));
-    TSynPHPSyn highlighter;
-    TSynEdit edit;
-    edit.SetHighlighter(&highlighter);
-    configureEditor(edit);
-    edit.resize(900, 700);
-    edit.show();
-    (void)QTest::qWaitForWindowExposed(&edit);
-    edit.setFocus();
-    edit.Lines().LoadFromFile(bigFile(megabytes));
-    edit.SendScintilla(Sci::SCI_DOCUMENTEND);
-    settle();
-    QTemporaryDir folder;
-    RecoveryWatch watcher(edit, folder.path().toStdString());
+    Window w(bigFile(static_cast<std::uintmax_t>(state.range(0))));
+    w.watch(true);
+    TSynEdit& edit = w.edit;
+    RecoveryWatch& watcher = *w.watcher;
     constexpr std::chrono::hours kNever{1};
     watcher.setTiming(kNever, kNever);
     watcher.setUnsaved(true);
@@ -253,7 +243,6 @@ void BM_PauseAfterKeys(benchmark::State& state) {
     state.counters["base_bytes"] = base[1];
     state.counters["base_wall_ms"] = base[3];
     watcher.setUnsaved(false);
-    edit.SetHighlighter(nullptr);
 }
 
 BENCHMARK_CAPTURE(BM_KeyRecovery, off, false)

@@ -4,6 +4,7 @@
 // started to ignore changes nothing.
 
 #include "app/EndSignals.h"
+#include "FileBytes.h"
 
 #include "files/AtomicFile.h"
 
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Case {
     int sig;

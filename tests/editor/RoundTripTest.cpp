@@ -1,5 +1,6 @@
 // Files opened and saved again come back byte for byte, line ends written as LF.
 
+#include "FileBytes.h"
 #include "editor/TSynEdit.h"
 
 #include <QSignalSpy>
@@ -17,13 +18,6 @@ struct Fixture {
     std::string saved; // expected after open and save
     int lines;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<Fixture> fixtures() {
     std::string bigLine(5 * 1024 * 1024, 'x');

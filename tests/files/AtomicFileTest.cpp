@@ -1,5 +1,6 @@
 #include "files/AtomicFile.h"
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "files/Errors.h"
 #include "files/Signals.h"
 
@@ -25,13 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 QStringList entries(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -157,10 +151,6 @@ std::string listing(const std::string& folder) {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)
         .join(' ')
         .toStdString();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A mount namespace of this (child) process's own, so that its mounts vanish with it.

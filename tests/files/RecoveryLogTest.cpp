@@ -2,6 +2,7 @@
 // whole record left it; a record cut short or damaged, and all after it, are dropped.
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "files/RecoveryCopy.h"
 
 #include <QTemporaryDir>
@@ -16,17 +17,6 @@ namespace {
 
 using Outcome = torvane::RecoveryCopy::Outcome;
 using torvane::RecoveryRecord;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The text, line flag and size the next start finds in `folder`.
 struct Found {

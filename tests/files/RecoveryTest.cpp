@@ -2,6 +2,7 @@
 // the cache folder is found, whole, by the next one; what a running one keeps is not.
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "files/AtomicFile.h"
 #include "files/CacheFiles.h"
 #include "files/FileHelpers.h"
@@ -26,17 +27,6 @@
 namespace {
 
 using Outcome = torvane::RecoveryCopy::Outcome;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string listing(const std::string& folder) {
     return QDir(QString::fromStdString(folder))
