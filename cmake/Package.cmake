@@ -1,6 +1,11 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh does it all).
 # It holds exactly what the install rules install, under /usr.
 
+# The licence: Torvane's and that of the editor control linked into the binary, as
+# Debian's machine-readable copyright file (the full GPL is in /usr/share/common-licenses).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torvane)
+
 set(TORVANE_MAINTAINER "Torvane developers <torvane@example.org>" CACHE STRING
     "Maintainer field of the Debian package")
 
@@ -12,8 +17,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast editor for PHP source files")
 set(CPACK_PACKAGE_DESCRIPTION
     "Torvane is a desktop editor for PHP source files: one window, one document, PHP
 colouring as you type, find and replace, comment toggling, word completion, a dark
-and a light theme. It saves every byte of a file back as it found it; only line ends
-become LF.")
+and a light theme. It keeps a file's bytes as they are: besides what you edit, saving
+changes only this: CR LF and a lone CR become LF, a LF is added after a last line that
+has none, and blanks just typed at the end of the line that holds the caret are not
+written.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
