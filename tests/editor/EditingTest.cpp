@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -270,9 +271,11 @@ TEST_F(EditorTest, EveryMoveButUpAndDownSetsTheColumnTheyKeep) {
         SCOPED_TRACE(c.what);
         load(c.before);
         c.move();
-        const TextPoint moved{edit.CaretX(), edit.CaretY()};
-        ASSERT_GT(moved.y, 1);
+        // (column, line)
+        const std::pair moved{edit.CaretX(), edit.CaretY()};
+        ASSERT_GT(moved.second, 1);
         key(Qt::Key_Up, Qt::ShiftModifier);
-        EXPECT_EQ((TextPoint{edit.CaretX(), edit.CaretY()}), (TextPoint{moved.x, moved.y - 1}));
+        EXPECT_EQ(std::pair(edit.CaretX(), edit.CaretY()),
+                  std::pair(moved.first, moved.second - 1));
     }
 }
