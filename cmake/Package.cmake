@@ -16,11 +16,11 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "${TORVANE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast editor for PHP source files")
 set(CPACK_PACKAGE_DESCRIPTION
     "Torvane is a desktop editor for PHP source files: one window, one document, PHP
-colouring as you type, find and replace, comment toggling, word completion, a dark
-and a light theme. It keeps a file's bytes as they are: besides what you edit, saving
-changes only this: CR LF and a lone CR become LF, a LF is added after a last line that
-has none, and blanks just typed at the end of the line that holds the caret are not
-written.")
+colouring as you type, find and replace, comment toggling, word completion, a
+dark and a light theme. It keeps a file's bytes as they are: besides what you
+edit, saving changes only this: CR LF and a lone CR become LF, a LF is added
+after a last line that has none, and blanks just typed at the end of the line
+that holds the caret are not written.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
