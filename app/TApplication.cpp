@@ -16,7 +16,7 @@ static void loadResources() {
 
 // The toolkit's file dialog keeps its history (recent folders, view, side bar) in its own
 // settings file, ~/.config/QtProject.conf, written each time a dialog object goes away:
-// at every start and end of the program, a dialog opened or not. The program writes
+// in every run of the program, a dialog opened or not. The program writes
 // nothing but the documents, its settings file and its cache folder, and the file
 // dialogs start where the program says (FileDialogs): the toolkit's settings are given a
 // place below /dev/null, where no one, root included, can make a folder or a file. They
