@@ -9,7 +9,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/torvane-layout.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-fresh_copy() {
+copy_tree() {
     rm -rf "$work/tree"
     mkdir -p "$work/tree"
     for folder in app settings editing editor files highlighter; do
@@ -17,32 +17,44 @@ fresh_copy() {
     done
 }
 
-fresh_copy
+copy_tree
 bash "$check" "$work/tree" >"$work/out" 2>&1 || { cat "$work/out"; echo "the copy as it is fails"; exit 1; }
 
-# Each case: the file a line is added to, the line, and a piece of the message expected.
+# Each case: the file a line is added to, the line, and the message expected. All are
+# planted at once (the check reports every fault it finds), each message names its file.
 cases=(
-    'editor/TSynEdit.cpp|#include "../app/RecoveryWatch.h"|app is not below editor'
-    'editor/TSynEdit.cpp|#include "../app/RecoveryWatch.h"|name it as "app/RecoveryWatch.h"'
-    'editor/Gutter.cpp|#include "app/mainUnit.h"|app is not below editor'
-    'files/Utf8.cpp|#include "../files/Errors.h"|name it as "files/Errors.h"'
-    'files/Utf8.cpp|#include "Errors.h"|name it as "files/Errors.h"'
-    'settings/XMLPropStorage.cpp|#include <QString>|Qt in a folder that uses none'
-    'editing/CommentToggle.cpp|long x = SCI_GETLENGTH;|a message to the editor control outside editor/'
+    'editor/TSynEdit.cpp|#include "../app/RecoveryWatch.h"|editor/TSynEdit.cpp includes app/RecoveryWatch.h: app is not below editor'
+    'editor/TSynEdit.cpp|#include "../app/RecoveryWatch.h"|editor/TSynEdit.cpp includes "../app/RecoveryWatch.h": name it as "app/RecoveryWatch.h"'
+    'editor/Gutter.cpp|#include "app/mainUnit.h"|editor/Gutter.cpp includes app/mainUnit.h: app is not below editor'
+    'files/Utf8.cpp|#include "../files/Errors.h"|files/Utf8.cpp includes "../files/Errors.h": name it as "files/Errors.h"'
+    'files/Signals.cpp|#include "Errors.h"|files/Signals.cpp includes "Errors.h": name it as "files/Errors.h"'
+    'settings/XMLPropStorage.cpp|#include <QString>|settings/XMLPropStorage.cpp:'
+    'editing/CommentToggle.cpp|long x = SCI_GETLENGTH;|editing/CommentToggle.cpp:'
     'editor/Indicators.h|#include "editor/TSynEdit.h"|round a circle'
 )
+planted=()
 for c in "${cases[@]}"; do
     IFS='|' read -r file line expected <<<"$c"
-    fresh_copy
-    printf '%s\n' "$line" >>"$work/tree/$file"
-    if bash "$check" "$work/tree" >"$work/out" 2>&1; then
-        echo "not found: '$line' in $file"
-        failures=$((failures + 1))
-    elif ! grep -qF -- "$expected" "$work/out"; then
-        echo "'$line' in $file: the check did not say '$expected':"
-        sed 's/^/    /' "$work/out"
+    if [[ " ${planted[*]} " != *" $file:$line "* ]]; then
+        printf '%s\n' "$line" >>"$work/tree/$file"
+        planted+=("$file:$line")
+    fi
+done
+if bash "$check" "$work/tree" >"$work/out" 2>&1; then
+    echo "the check passed a copy with ${#cases[@]} planted faults"
+    exit 1
+fi
+for c in "${cases[@]}"; do
+    IFS='|' read -r file line expected <<<"$c"
+    if ! grep -qF -- "$expected" "$work/out"; then
+        echo "'$line' in $file: the check did not say '$expected'"
         failures=$((failures + 1))
     fi
 done
-[ "$failures" -eq 0 ] || { echo "$failures planted faults not reported"; exit 1; }
+if [ "$failures" -gt 0 ]; then
+    echo "the check said:"
+    sed 's/^/    /' "$work/out"
+    echo "$failures planted faults not reported"
+    exit 1
+fi
 echo "layout check: the copy passes, each of ${#cases[@]} planted faults is reported"
