@@ -5,6 +5,12 @@
 # Debian's machine-readable copyright file (the full GPL is in /usr/share/common-licenses).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torvane)
+# Beside it the releases, in Debian's changelog format, compressed as Debian installs it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
+execute_process(COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/changelog
+    OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torvane)
 
 set(TORVANE_MAINTAINER "Torvane developers <torvane@example.org>" CACHE STRING
     "Maintainer field of the Debian package")
