@@ -33,11 +33,14 @@ done
 usage_case 0 --help
 grep -qx 'Usage: torvane \[FILE\]' "$work/out" || fail "--help said: $(cat "$work/out")"
 grep -q -- '--version' "$work/out" || fail "--help does not name --version: $(cat "$work/out")"
-# --version prints the version the AppStream file's latest release names.
+# --version prints the version the AppStream file's latest release names ...
 usage_case 0 --version
 release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
 [ -n "$release" ] || fail "the metainfo names no release"
 [ "$(cat "$work/out")" = "torvane $release" ] || fail "--version said: $(cat "$work/out")"
+# ... and so does the package's changelog.
+logged=$(gzip -dc "$prefix/share/doc/torvane/changelog.gz" | sed -n '1s/^torvane (\([^)]*\)).*/\1/p')
+[ "$logged" = "$release" ] || fail "the changelog's latest release is '$logged', not $release"
 
 # The desktop entry and the AppStream file.
 grep -qx 'Exec=torvane %f' "$desktop" || fail "Exec line: $(grep '^Exec=' "$desktop")"
