@@ -41,6 +41,9 @@ Arguments parse(const std::vector<std::string>& arguments) {
         } else if (options && (argument == "-h" || argument == "--help")) {
             result.outcome = Arguments::Outcome::Help;
             return result;
+        } else if (options && argument == "--version") {
+            result.outcome = Arguments::Outcome::Version;
+            return result;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             result.outcome = Arguments::Outcome::Usage;
             result.error = "unknown option '" + argument + "'";
@@ -59,6 +62,10 @@ Arguments parse(const std::vector<std::string>& arguments) {
         result.file = files.front();
     }
     return result;
+}
+
+std::string versionLine() {
+    return std::string("torvane ") + TORVANE_VERSION;
 }
 
 std::string fullPath(const std::string& file) {

@@ -6,6 +6,7 @@
 #include "files/OutOfMemory.h"
 
 #include <QIcon>
+#include <QSettings>
 
 #include <exception>
 
@@ -13,9 +14,23 @@ static void loadResources() {
     Q_INIT_RESOURCE(icons);
 }
 
+// The toolkit's file dialog keeps its history (recent folders, view, side bar) in its own
+// settings file, ~/.config/QtProject.conf, written each time a dialog object goes away:
+// in every run of the program, a dialog opened or not. The program writes
+// nothing but the documents, its settings file and its cache folder, and the file
+// dialogs start where the program says (FileDialogs): the toolkit's settings are given a
+// place below /dev/null, where no one, root included, can make a folder or a file. They
+// are read as empty and their writes fail without a word.
+static void keepToolkitSettingsOut() {
+    const QString nowhere = QStringLiteral("/dev/null/torvane-keeps-no-toolkit-settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The icons live in a static library, whose resources load only on request.
     loadResources();
+    keepToolkitSettingsOut();
     // Only the name: a display name would be appended to every window caption on X11.
     setApplicationName(QStringLiteral("Torvane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app/torvane-48.png")));

@@ -6,7 +6,6 @@
 #include "app/TApplication.h"
 #include "app/mainUnit.h"
 #include "files/ErrorReporting.h"
-#include "files/OutOfMemory.h"
 
 #include <QTimer>
 
@@ -64,7 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane: %s\n%s\n", arguments.error.c_str(), commandline::kUsage);
         return commandline::kUsageStatus;
     case commandline::Arguments::Outcome::Help:
-        std::printf("%s\n", commandline::kUsage);
+        std::printf("%s\n%s\n", commandline::kUsage, commandline::kOptions);
+        return 0;
+    case commandline::Arguments::Outcome::Version:
+        std::printf("%s\n", commandline::versionLine().c_str());
         return 0;
     case commandline::Arguments::Outcome::Run:
         break;
@@ -88,8 +90,7 @@ int main(int argc, char** argv) {
     // A kill, Ctrl+C in the terminal, a logout or running out of memory keeps the unsaved
     // changes in the recovery copy.
     installEndSignals(&app, [] { writeRecoveryCopyNow(); });
-    torvane::setBeforeOutOfMemoryExit(
-        [&form] { return keepUnsavedAfterOutOfMemory(!form.FileSaved()); });
+    form.keepUnsavedWhenOutOfMemory();
     form.show();
     if (!file.empty())
         // Once the loop runs, so that a message about the file has the window behind it.

@@ -23,6 +23,7 @@
 #include "editor/EditorConfig.h"
 #include "editor/TSynEdit.h"
 #include "files/Errors.h"
+#include "files/OutOfMemory.h"
 #include "highlighter/SynHighlighterPHP.h"
 #include "ui_mainUnit.h"
 
@@ -96,10 +97,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
 TForm1::~TForm1() {
     torvane::setReportedDocumentName(nullptr);
+    if (keepsUnsavedWhenOutOfMemory_)
+        torvane::setBeforeOutOfMemoryExit({});
     if (!settings_->saved())
         torvane::runReported([&] { settings_->save(); });
     // The editor is destroyed with the window's children, after the highlighter.
     editWindow->SetHighlighter(nullptr);
+}
+
+void TForm1::keepUnsavedWhenOutOfMemory() {
+    torvane::setBeforeOutOfMemoryExit([this] { return keepUnsavedAfterOutOfMemory(!FileSaved()); });
+    keepsUnsavedWhenOutOfMemory_ = true;
 }
 
 void TForm1::createHighlighter() {

@@ -68,6 +68,9 @@ public:
 
     // The recovery copy kept while the document has unsaved changes.
     RecoveryWatch& recovery() { return *recovery_; }
+    // From now on, until the window is gone, the editor control running out of memory
+    // writes the recovery copy of unsaved changes before the report and the end.
+    void keepUnsavedWhenOutOfMemory();
 
     // Starts with the file at `path` (a full path) as the document, as if it had been
     // chosen in the Open dialog; a path that names no file yet gives an empty document
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<TSynPHPSyn> highlighter_;
     std::unique_ptr<FormSettings> settings_;
     std::unique_ptr<RecoveryWatch> recovery_;
+    bool keepsUnsavedWhenOutOfMemory_ = false;
     QLabel* panels_[2] = {nullptr, nullptr};
     QLabel* recoveryNote_ = nullptr;
     StatusHints* hints_ = nullptr;

@@ -344,12 +344,37 @@ static_assert(rowsFollowTheEnumeration(), "one row per command, in the enumerati
 static_assert(entriesNumberedOnceEach(), "key table entries are numbered 1..N, each once");
 static_assert(noShortcutBoundTwice(), "a shortcut runs one command");
 
+// The vertical moves go to the column the caret last took by any other move; they and
+// scrolling leave that column as it is.
+constexpr EditorCommand kKeepRememberedColumn[] = {
+    ecUp,           ecSelUp,         ecColSelUp,    ecScrollUp,       ecDown,
+    ecSelDown,      ecColSelDown,    ecScrollDown,  ecPageUp,         ecSelPageUp,
+    ecColSelPageUp, ecPageDown,      ecSelPageDown, ecColSelPageDown, ecPageTop,
+    ecSelPageTop,   ecColSelPageTop, ecPageBottom,  ecSelPageBottom,  ecColSelPageBottom};
+
+struct CaretSpot {
+    long position;
+    long virtualSpace;
+    bool operator==(const CaretSpot&) const = default;
+};
+
+CaretSpot caretSpot(TSynEdit& e) {
+    return {caret(e), send(e, Base::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0)};
+}
+
 } // namespace
 
 void run(TSynEdit& edit, EditorCommand command) {
     auto i = static_cast<std::size_t>(command);
-    if (i < std::size(kRows))
-        kRows[i].run(edit);
+    if (i >= std::size(kRows))
+        return;
+    const CaretSpot before = caretSpot(edit);
+    kRows[i].run(edit);
+    // Any other command that moves the caret sets the column Up and Down keep: the control
+    // does so for its own moves and typing, not for a selection or a position set.
+    if (std::ranges::find(kKeepRememberedColumn, command) == std::end(kKeepRememberedColumn) &&
+        caretSpot(edit) != before)
+        send(edit, Base::SCI_CHOOSECARETX);
 }
 
 } // namespace editorcommands

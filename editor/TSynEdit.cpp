@@ -159,6 +159,7 @@ int TSynEdit::SelEnd() const {
 void TSynEdit::SetSelStart(int offset) {
     long pos = std::clamp<long>(offset - 1, 0, bufferLength());
     SendScintilla(SCI_GOTOPOS, pos);
+    SendScintilla(SCI_CHOOSECARETX);
 }
 
 void TSynEdit::SetSelEnd(int offset) {
@@ -171,6 +172,7 @@ void TSynEdit::SetSelEnd(int offset) {
         SendScintilla(SCI_SETSEL, pos, start);
     else
         SendScintilla(SCI_SETSEL, start, pos);
+    SendScintilla(SCI_CHOOSECARETX);
 }
 
 std::string TSynEdit::SelText() const {
@@ -193,6 +195,7 @@ void TSynEdit::replaceSelection(std::string_view text) {
     SendScintilla(SCI_TARGETFROMSELECTION);
     replaceTarget(text);
     SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+    SendScintilla(SCI_CHOOSECARETX);
     followEdits();
 }
 
@@ -261,6 +264,7 @@ void TSynEdit::SetCaretX(int column) {
         SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, column - 1 - reached);
         SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, column - 1 - reached);
     }
+    SendScintilla(SCI_CHOOSECARETX);
 }
 
 int TSynEdit::CaretY() const {
@@ -291,6 +295,7 @@ void TSynEdit::InsertAtCaret(std::string_view text) {
     SendScintilla(SCI_SETTARGETRANGE, caret, caret);
     replaceTarget(text);
     SendScintilla(SCI_GOTOPOS, caret + static_cast<long>(text.size()));
+    SendScintilla(SCI_CHOOSECARETX);
     followEdits();
 }
 

@@ -5,7 +5,9 @@
 // QString on its way between file, buffer and file.
 //
 // Positions: a TextPoint is (column, line), both from 1, columns in bytes of the line.
-// SelStart/SelEnd are 1-based offsets into Text(), one byte per line break.
+// SelStart/SelEnd are 1-based offsets into Text(), one byte per line break. Whatever
+// places the caret here (and every editor command that moves it, but Up, Down and the
+// page moves) sets the column that Up and Down then keep.
 //
 // The editor owns the document (Document: the text's mapping, the edit log, the file it
 // belongs to) and the parts that follow the text (change bar, line widths, gutter). The

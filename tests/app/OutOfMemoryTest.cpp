@@ -120,8 +120,7 @@ TEST_F(OutOfMemoryTest, TheProgramsHookKeepsTheUnsavedTextFromTheBuffer) {
     EXPECT_EXIT(
         {
             ::setenv("XDG_CACHE_HOME", cacheBase(::getppid()).c_str(), 1);
-            torvane::setBeforeOutOfMemoryExit(
-                [this] { return keepUnsavedAfterOutOfMemory(!form->FileSaved()); });
+            form->keepUnsavedWhenOutOfMemory();
             form->editWindow->setFocus();
             pasteWithoutMemory(report, "typed");
         },

@@ -5,7 +5,9 @@
 #include "editor/BracketMatcher.h"
 #include "highlighter/SynHighlighterPHP.h"
 
+#include <functional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -229,5 +231,51 @@ TEST_F(EditorTest, BlockIndentKeepsItsLinesSelectedSoThatItRepeats) {
         for (int i = 0; i < c.times; ++i)
             key(c.key, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(state(), c.after) << c.before << " x" << c.times;
+    }
+}
+
+TEST_F(EditorTest, EveryMoveButUpAndDownSetsTheColumnTheyKeep) {
+    // Each case leaves the caret with a stale remembered column (load() remembers the
+    // mark's), moves it by a command or a setter, and Shift+Up must keep the column the
+    // caret was moved to, as the control does after its own moves.
+    const std::string lines = "abcdefghijklmnopqrst\nabcdefghijklmnopqrst\nabcdefghijklmnopqrst";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void()> move;
+    } cases[] = {
+        {"Select All", "abcd|" + lines.substr(4), [&] { key(Qt::Key_A, Qt::ControlModifier); }},
+        {"Match Bracket", "|(bcdefghijklmnopqrst\nabcdefghijklmnopqrst\nabcdefghi)",
+         [&] { key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"Go to Bookmark", "abcdefghijklmnopq|rst\nabcdefghijklmnopqrst\nabcdefghijklmnopqrst",
+         [&] {
+             edit.SetBookMark(1, {7, 3});
+             key(Qt::Key_1, Qt::ControlModifier);
+         }},
+        {"Delete Line", "abcdefghijklmnopqrst\nabcdefghijklmnopqrst\nabcdefghijklmnopq|rst\nab",
+         [&] { key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"Redo", "abcdefghijklmnopqrst\nabcdefghijklmnopqrst\nabcdef|",
+         [&] {
+             type("xyz");
+             key(Qt::Key_Z, Qt::ControlModifier);
+             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"SetSelStart (Find)", "|" + lines, [&] { edit.SetSelStart(55); }},
+        {"SetSelEnd with the caret at the far end", "^ab|" + lines.substr(2),
+         [&] { edit.SetSelEnd(55); }},
+        {"SetCaretX", lines.substr(0, 44) + "|" + lines.substr(44), [&] { edit.SetCaretX(9); }},
+        {"InsertAtCaret", "abcdefghijklmnopqrst\nabcdefghijklmnopqrst\n|abc",
+         [&] { edit.InsertAtCaret("1234567"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.before);
+        c.move();
+        // (column, line)
+        const std::pair moved{edit.CaretX(), edit.CaretY()};
+        ASSERT_GT(moved.second, 1);
+        key(Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(std::pair(edit.CaretX(), edit.CaretY()),
+                  std::pair(moved.first, moved.second - 1));
     }
 }

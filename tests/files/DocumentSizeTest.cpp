@@ -68,6 +68,14 @@ TEST(DocumentSizeTest, RefusesWhatWouldNotFitWithRoomToSpare) {
         EXPECT_EQ(fitsInMemory(memoryNeeded(c.shape), c.available), c.fits)
             << c.name << ": " << c.shape << " needs " << memoryNeeded(c.shape) << " of "
             << c.available;
+    // A quarter of the free memory stays free, however well the document would fit in
+    // the rest.
+    struct {
+        std::uint64_t needed;
+        bool fits;
+    } margins[] = {{750 * kMB, true}, {751 * kMB, false}, {990 * kMB, false}, {1 * kGB, false}};
+    for (const auto& m : margins)
+        EXPECT_EQ(fitsInMemory(m.needed, 1 * kGB), m.fits) << m.needed << " of 1 GB free";
 }
 
 TEST(DocumentSizeTest, TheMostAFileCanNeedCoversEveryShape) {

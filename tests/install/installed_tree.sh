@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and looks at it as a desktop would: exactly the
 # expected files, a valid desktop entry and AppStream file whose Exec, Icon and launchable
-# resolve inside the prefix, and the installed program, started by name from the prefix's
-# bin, showing its window under openbox and ending with status 0 on Alt+F4.
+# resolve inside the prefix, the copyright file naming both licences, and the installed
+# program, started by name from the prefix's bin, showing its window under openbox and
+# ending with status 0 on Alt+F4.
 # Usage: installed_tree.sh BUILD_DIR EXPECTED_FILES
 set -euo pipefail
 build=$1
@@ -42,10 +43,21 @@ for size in 16x16 32x32 48x48 128x128 256x256; do
     [ "$(png_size "$png")" = "$size" ] || fail "$size icon is $(png_size "$png")"
 done
 
-# The AppStream file: valid (network checks off), pointing at the entry and the binary.
+# The AppStream file: valid (pedantic, network checks off), pointing at the entry and the
+# binary.
 metainfo="$prefix/share/metainfo/org.example.torvane.metainfo.xml"
 command -v appstreamcli >/dev/null || fail "appstreamcli is not installed"
-appstreamcli validate --no-net "$metainfo" || fail "metainfo is not valid"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "metainfo is not valid"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo names no licence"
+
+# The copyright file: Debian's machine-readable format, the program's licence and that of
+# the editor control linked into it.
+copyright="$prefix/share/doc/torvane/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+for line in 'License: GPL-3+' 'Copyright: 2018-2020, Riverbank Computing Limited <info@riverbankcomputing.com>'; do
+    grep -qxF "$line" "$copyright" || fail "the copyright file lacks '$line'"
+done
 launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
 [ -f "$prefix/share/applications/$launchable" ] || fail "launchable '$launchable' is not installed"
 grep -q "<binary>$exec_name</binary>" "$metainfo" || fail "metainfo does not name the binary"

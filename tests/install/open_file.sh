@@ -4,7 +4,8 @@
 # saved with Ctrl+S lands in that file); a start as a desktop launcher makes it from the
 # installed desktop entry's Exec line with %f standing for a file does the same; the entry
 # and the AppStream file name the media types. Wrong arguments print the usage line on
-# standard error and end with status 2, without a display.
+# standard error and end with status 2, without a display; --help and --version print to
+# standard output and end with status 0.
 # Usage: open_file.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -31,6 +32,15 @@ for args in "a.php b.php" "--bogus" "-x a.php" "-- a.php b.php"; do
 done
 usage_case 0 --help
 grep -qx 'Usage: torvane \[FILE\]' "$work/out" || fail "--help said: $(cat "$work/out")"
+grep -q -- '--version' "$work/out" || fail "--help does not name --version: $(cat "$work/out")"
+# --version prints the version the AppStream file's latest release names ...
+usage_case 0 --version
+release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+[ -n "$release" ] || fail "the metainfo names no release"
+[ "$(cat "$work/out")" = "torvane $release" ] || fail "--version said: $(cat "$work/out")"
+# ... and so does the package's changelog.
+logged=$(gzip -dc "$prefix/share/doc/torvane/changelog.gz" | sed -n '1s/^torvane (\([^)]*\)).*/\1/p')
+[ "$logged" = "$release" ] || fail "the changelog's latest release is '$logged', not $release"
 
 # The desktop entry and the AppStream file.
 grep -qx 'Exec=torvane %f' "$desktop" || fail "Exec line: $(grep '^Exec=' "$desktop")"
@@ -48,8 +58,7 @@ open_and_save() {
     local file=$1 starter=$2 main
     PATH="$prefix/bin:$PATH" start_program "$starter"
     main=$(wait_window '^Torvane$') || fail "main window did not appear ($starter)"
-    xdotool windowactivate --sync "$main"
-    sleep 0.3
+    focus_window "$main" || fail "the main window does not take the focus ($starter)"
     xdotool key --clearmodifiers ctrl+End
     xdotool type --delay 20 'X'
     wait_name "$main" 'Torvane *' || fail "typing did not reach the document"

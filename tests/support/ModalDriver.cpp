@@ -13,12 +13,15 @@
 #include <memory>
 
 ModalDriver::ModalDriver() {
+    ++live_;
     connect(&timer_, &QTimer::timeout, this, &ModalDriver::tick);
     idle_.start();
     timer_.start(20);
 }
 
-ModalDriver::~ModalDriver() = default;
+ModalDriver::~ModalDriver() {
+    --live_;
+}
 
 ModalDriver& ModalDriver::then(Step step) {
     steps_.push_back(std::move(step));

@@ -23,9 +23,9 @@ public:
     ModalDriver& then(Step step);
 
     // Steps for message boxes and file dialogs.
-    static Step press(int standardButton); // a QMessageBox::StandardButton
-    static Step escape();                  // Escape key
-    static Step closeWindow();             // the window's close button
+    static Step press(int standardButton);       // a QMessageBox::StandardButton
+    static Step escape();                        // Escape key
+    static Step closeWindow();                   // the window's close button
     static Step chooseFile(const QString& path); // types the path into the name field, Enter
     // Checks the box's title and text, then presses the button.
     static Step expectBox(const QString& title, const QString& text, int standardButton);
@@ -34,6 +34,9 @@ public:
     std::size_t pending() const { return steps_.size(); }
     // Titles of the modal windows seen, in order.
     const QStringList& seen() const { return seen_; }
+
+    // Drivers in existence now (TestGuard leaves modal windows to them).
+    static int live() { return live_; }
 
 private:
     void tick();
@@ -44,4 +47,5 @@ private:
     QWidget* handled_ = nullptr;
     QElapsedTimer idle_;
     QStringList seen_;
+    static inline int live_ = 0;
 };

@@ -1,6 +1,7 @@
 // Test entry point: one application object for all widget tests, on the offscreen
-// platform unless a display was asked for.
+// platform unless a display was asked for, each test under TestGuard's limits.
 
+#include "TestGuard.h"
 #include "app/TApplication.h"
 
 #include <QTemporaryDir>
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_CACHE_HOME");
+    installTestGuard();
     return RUN_ALL_TESTS();
 }

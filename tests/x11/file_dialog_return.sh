@@ -34,11 +34,11 @@ printf 'older\n' >"$docs/page.php.orig"
 printf 'notes\n' >"$docs/page3.php.txt"
 start_program "$program"
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
-xdotool windowactivate --sync "$main"
+focus_window "$main" || fail "the main window does not take the focus"
 
 key ctrl+o
-wait_window '^Open existing file$' >/dev/null || fail "Ctrl+O opened no dialog"
-sleep 0.3
+dialog=$(wait_window '^Open existing file$') || fail "Ctrl+O opened no dialog"
+wait_focus "$dialog" || fail "the Open dialog does not take the focus"
 type_and_return "$docs/page.php"
 gone '^Open existing file$' || fail "the Open dialog is still open after one Return"
 # The file is open: a change saved with Ctrl+S goes to it, without a dialog.
@@ -48,9 +48,10 @@ key ctrl+s
 for _ in $(seq 100); do [ "$(cat "$docs/page.php")" = Xfirst ] && break; sleep 0.1; done
 [ "$(cat "$docs/page.php")" = Xfirst ] || fail "page.php holds '$(cat "$docs/page.php")'"
 
+focus_window "$main" || fail "the keyboard is not back in the main window after Save"
 key ctrl+shift+s
-wait_window '^Save file as$' >/dev/null || fail "Ctrl+Shift+S opened no dialog"
-sleep 0.3
+dialog=$(wait_window '^Save file as$') || fail "Ctrl+Shift+S opened no dialog"
+wait_focus "$dialog" || fail "the Save As dialog does not take the focus"
 key ctrl+a
 type_and_return "$docs/page3.php" maybe
 gone '^Save file as$' || fail "the Save As dialog is still open after one Return"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole program in a real X11 window: Save over a file another program changed, files
-# bigger than the editor holds, a name that is not UTF-8, and the editor control running
-# out of memory. Checked: the bytes on disk (cmp), which box the user is shown (its
-# caption; the texts are checked word for word by the widget tests), what was read
-# (/proc/PID/io), and how the program ended.
+# The whole program in a real X11 window: Save over a file another program changed or
+# deleted, names that are not UTF-8 (through a link, and one the dialog cannot show), and
+# a file bigger than the editor holds. Checked: the bytes on disk (cmp), which box the
+# user is shown (its caption; the texts are checked word for word by the widget tests),
+# what was read (/proc/PID/io), and a close with status 0. Running out of memory is left
+# to OutOfMemoryTest.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/session.sh"

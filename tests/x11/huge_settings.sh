@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Stored window geometry that does not fit the screen, in the real program under openbox: a
 # settings file asking for a 100000 x 100000 window far up and to the left. The window
-# appears within a few seconds, its frame (title bar included) lies on the 1280 x 1024
-# screen, Alt+F4 ends the program at once, and the close writes a size that fits.
+# appears, its frame (title bar included) lies on the 1280 x 1024 screen, Alt+F4 ends the
+# program with status 0, and the close writes a width and a top that fit. The waits have
+# the session's limits: how fast the window comes is not measured here.
 set -euo pipefail
 program=$1
 golden=$2
@@ -17,8 +18,9 @@ sed -e 's/Form1_Width="[0-9]*"/Form1_Width="100000"/' -e 's/Form1_Height="[0-9]*
 grep -q 'Form1_Width="100000"' "$settings" || fail "could not write the settings"
 
 start_program "$program"
-main=$(wait_window '^Torvane$' 50) || fail "no window within 5 seconds"
-for _ in $(seq 50); do xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break; sleep 0.1; done
+main=$(wait_window '^Torvane$') || fail "the main window did not appear"
+wait_until 60 'xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="' ||
+    fail "openbox does not tell the window's frame"
 window_origin "$main"
 extents=$(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
 IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
@@ -27,7 +29,6 @@ echo "frame ${fw}x${fh} at $fx,$fy"
 [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le 1280 ] && [ $((fy + fh)) -le 1024 ] ||
     fail "the frame ${fw}x${fh} at $fx,$fy does not fit the 1280x1024 screen"
 
-xdotool windowactivate --sync "$main"
 close_program
 width=$(sed -n 's/.*Form1_Width="\([-0-9]*\)".*/\1/p' "$settings")
 top=$(sed -n 's/.*Form1_Top="\([-0-9]*\)".*/\1/p' "$settings")
