@@ -69,7 +69,7 @@ for sig in INT HUP; do
     # The next copy waits at least a pause after the last key, and longer after the last
     # copy: the signal comes before it unless this machine is very slow, which only
     # takes another round of keys.
-    for word in ' second' ' third' ' fourth'; do
+    for word in ' second' ' third' ' fourth' ' fifth' ' sixth' ' seventh'; do
         xdotool type --delay 20 "$word"
         typed+=$word
         keys_handled
