@@ -28,6 +28,19 @@ std::size_t textOffset(const TSynEdit& edit, long position) {
     return edit.document().textOffset(position);
 }
 
+// The stored text where the buffer holds it, without a copy: valid until the next edit.
+textsearch::Text storedText(TSynEdit& edit) {
+    edit.followEdits();
+    const Document& document = edit.document();
+    std::vector<std::string_view> pieces;
+    if (document.noLines())
+        return textsearch::Text(pieces);
+    for (auto [from, to] : document.textPieces())
+        pieces.push_back(document.bufferBytes(from, to));
+    pieces.emplace_back("\n");
+    return textsearch::Text(pieces);
+}
+
 textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
                                   textsearch::IdentChars& identChars) {
     if (const TSynCustomHighlighter* highlighter = edit.Highlighter())
@@ -37,7 +50,7 @@ textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
     return {query.matchCase, query.wholeWord, &identChars};
 }
 
-std::optional<Match> search(const TSynEdit& edit, const std::string& text, SearchState state,
+std::optional<Match> search(const TSynEdit& edit, const textsearch::Text& text, SearchState state,
                             bool hadMatch, const Query& query) {
     textsearch::IdentChars identChars;
     const textsearch::Options options = searchOptions(edit, query, identChars);
@@ -77,7 +90,7 @@ void replaceSelection(TSynEdit& edit, SearchState state, const Query& query) {
 
 // Every occurrence the find step would reach one after another from where the state
 // points, without wrapping; in text order.
-std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& text,
+std::vector<Match> remainingMatches(const TSynEdit& edit, const textsearch::Text& text,
                                     SearchState state, const Query& query) {
     textsearch::IdentChars identChars;
     const textsearch::Options options = searchOptions(edit, query, identChars);
@@ -142,7 +155,7 @@ void setSelLength(TSynEdit& edit, int length) {
 bool findStep(TSynEdit& edit, SearchState state, const Query& query) {
     const bool hadMatch = state.foundMatch;
     state.foundMatch = false;
-    const std::string text = edit.Text();
+    const textsearch::Text text = storedText(edit);
     const std::optional<Match> match = search(edit, text, state, hadMatch, query);
     if (!match) {
         state.searchOffset = 0;
@@ -189,7 +202,7 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
     setSelLength(edit, 0);
 
     // The rest in one pass over the text as it now is.
-    const std::string text = edit.Text();
+    const textsearch::Text text = storedText(edit);
     const std::vector<Match> matches = remainingMatches(edit, text, state, query);
     std::vector<std::pair<long, long>> ranges;
     ranges.reserve(matches.size());
