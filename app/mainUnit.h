@@ -7,10 +7,14 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+class DocumentLoad;
+class ProgressPanel;
+class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -114,13 +118,22 @@ private:
 
     // Loads the file at `path` as the document (Open's work after its dialog).
     void loadDocument(const std::string& path);
+    // The end of a load that ran beside the event loop: the text taken in, or the error.
+    void finishLoad();
+    // Stops a load that runs: the document stays as it was.
+    void cancelLoad();
+    // While long work runs, the commands that would touch the document are disabled, and so
+    // is the editor.
+    void setDocumentCommandsEnabled(bool enabled);
     // Save and Save As; true when the document was written.
     bool saveDocument();
     bool saveDocumentAs();
-    // Runs `write` (a save of the document), asking first when no journal of an in-place
-    // save can be kept; false when the user declined.
-    bool writeDocument(const std::string& path,
-                       const std::function<void(torvane::AtomicFile::Journal)>& write);
+    // Runs `write` (a save of the document, told where to report its progress), asking
+    // first when no journal of an in-place save can be kept; false when the user declined
+    // or cancelled the save while it wrote (the file is then as it was).
+    using DocumentWrite = std::function<void(
+        torvane::AtomicFile::Journal, const std::function<void(std::uint64_t, std::uint64_t)>&)>;
+    bool writeDocument(const std::string& path, const DocumentWrite& write);
     // Shows in the status bar, for as long as it lasts, that recovery copies fail, and why.
     void showRecoveryFailures();
 
@@ -150,6 +163,12 @@ private:
     QLabel* recoveryNote_ = nullptr;
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;
+    // A file being opened beside the event loop, and the status bar's view of long work.
+    std::unique_ptr<DocumentLoad> load_;
+    ProgressPanel* progress_ = nullptr;
+    // A save runs (the window answers while it writes); the window closes once it ended.
+    bool saving_ = false;
+    bool closeAfterSave_ = false;
 
     // The document state besides the document's own: where the next find starts.
     int searchOffset = 0;
