@@ -42,8 +42,8 @@
 
 namespace {
 
-// A file that loads within this time is opened at once, without the event loop's turn.
-constexpr int kAtOnceMilliseconds = 50;
+// A file this small is opened at once, without the event loop's turn.
+constexpr std::uint64_t kAtOnceBytes = 4'000'000;
 
 const char* const kCaptionSaved = "Torvane";
 const char* const kCaptionChanged = "Torvane *";
@@ -470,7 +470,7 @@ void TForm1::loadDocument(const std::string& path) {
     // opened leaves the document tied to the file it came from.
     cancelLoad();
     load_ = std::make_unique<DocumentLoad>(path); // EFOpenError: nothing changed
-    if (load_->readFor(kAtOnceMilliseconds)) {
+    if (load_->fileSize() <= kAtOnceBytes && load_->readFor(-1)) {
         finishLoad();
         return;
     }

@@ -77,6 +77,8 @@ public:
     // chosen in the Open dialog; a path that names no file yet gives an empty document
     // of that name. Errors are raised as the Open command raises them.
     void openAtStart(const std::string& path);
+    // True while a file is being opened beside the event loop.
+    bool loading() const { return load_ != nullptr; }
 
     // Word completion: fills SynCompletion1's list with the vocabulary entries that
     // begin with its current word.

@@ -23,12 +23,9 @@ DocumentLoad::DocumentLoad(const std::string& path)
     send(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
     send(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     send(Sci::SCI_SETMODEVENTMASK, 0UL);
-    // One allocation for the whole text instead of growing it piece by piece, with room
-    // for edits: the control would otherwise copy the whole text (and its styles) into a
-    // bigger buffer at the first key typed, needing twice the memory for a moment.
-    const std::uint64_t size = reader_.size();
-    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(size + size / 8 + 4096));
-    slices_.setInterval(0);
+    // Not 0: a loop that always has a timer due never waits, and the window system's
+    // requests (painting) would not be sent while the file loads.
+    slices_.setInterval(1);
     connect(&slices_, &QTimer::timeout, this, &DocumentLoad::slice);
 }
 
@@ -46,6 +43,20 @@ bool DocumentLoad::readFor(int budget) {
         });
     };
     try {
+        if (!allocated_) {
+            // One allocation for the whole text instead of growing it piece by piece (each
+            // step a copy of all of it), with room for edits: the control would otherwise
+            // copy the whole text (and its styles) into a bigger buffer at the first key
+            // typed, needing twice the memory for a moment. The control clears what it
+            // allocates, which takes a while for a big file: done in the first slice, once
+            // the window had its turn, not when the load is made.
+            allocated_ = true;
+            const std::uint64_t size = reader_.size();
+            torvane::intoControl([&] {
+                return host_->SendScintilla(Sci::SCI_ALLOCATE,
+                                            static_cast<unsigned long>(size + size / 8 + 4096));
+            });
+        }
         while (budget < 0 || clock.elapsed() < budget)
             if (!reader_.readPiece(append)) {
                 over_ = true;

@@ -63,6 +63,7 @@ private:
     torvane::LineReader reader_;
     std::unique_ptr<QsciScintillaBase> host_;
     QTimer slices_;
+    bool allocated_ = false;
     bool over_ = false;
     std::exception_ptr failure_;
 };

@@ -13,7 +13,10 @@
 //   TORVANE_FAULT_KIND     the kind of call counted (below), or "all" (the default).
 //   TORVANE_FAULT_AT       the number of the counted call to act on, from 1 (unset or 0:
 //                          none, calls are only counted).
-//   TORVANE_FAULT_ACTION   EIO or ENOSPC (the call fails with that error) or KILL.
+//   TORVANE_FAULT_ACTION   EIO or ENOSPC (the call fails with that error) or KILL; or
+//                          DELAY: every counted call from the chosen one on is made
+//                          TORVANE_FAULT_DELAY_MS (default 50) milliseconds late, so that
+//                          long work stays under way long enough to be watched.
 //   TORVANE_FAULT_COUNT    a file that gets one line per counted call:
 //                          "KIND CALL ACTION PATH", ACTION "-" for a call let through.
 //
@@ -36,6 +39,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -66,6 +70,7 @@ const char* const kKindNames[kKinds] = {"open",      "write",  "pwrite",    "wri
 
 constexpr int kAllKinds = -1;
 constexpr int kKill = -1;
+constexpr int kDelay = -2;
 constexpr int kMaxFolders = 8;
 
 // Filled in by readConfig(), which may run before any constructor of this file: plain
@@ -80,7 +85,8 @@ struct Config {
     bool hasCountFile;
     int kind;         // a Kind, or kAllKinds
     unsigned long at; // 0: act on no call
-    int action;       // an errno value, or kKill
+    int action;       // an errno value, kKill or kDelay
+    long delayMs;     // kDelay
 };
 
 Config config;
@@ -145,7 +151,12 @@ __attribute__((constructor)) void readConfig() {
             config.action = ENOSPC;
         else if (std::strcmp(action, "KILL") == 0)
             config.action = kKill;
+        else if (std::strcmp(action, "DELAY") == 0)
+            config.action = kDelay;
     }
+    config.delayMs = 50;
+    if (const char* delay = std::getenv("TORVANE_FAULT_DELAY_MS"))
+        config.delayMs = std::strtol(delay, nullptr, 10);
 }
 
 // The real function `name`, found once.
@@ -252,6 +263,12 @@ int decide(int kind, const char* call, const char* path) {
     if (!isArmed())
         return 0;
     unsigned long number = counted.fetch_add(1) + 1;
+    if (config.action == kDelay && config.at != 0 && number >= config.at) {
+        appendCount(kind, call, "DELAY", path);
+        struct timespec pause = {config.delayMs / 1000, (config.delayMs % 1000) * 1000000};
+        ::syscall(SYS_nanosleep, &pause, nullptr);
+        return 0;
+    }
     bool act = config.at != 0 && number == config.at && config.action != 0;
     const char* action = !act                      ? "-"
                          : config.action == kKill  ? "KILL"
