@@ -23,8 +23,9 @@
 // Kinds: open (open, open64, openat, openat64, for writing only: O_WRONLY, O_RDWR,
 // O_CREAT, O_TRUNC or O_TMPFILE), write, pwrite (pwrite, pwrite64), writev, ftruncate
 // (ftruncate, ftruncate64), fsync, fdatasync, link (link, linkat), rename (rename,
-// renameat, renameat2), unlink (unlink, unlinkat) and close. A link or a rename counts
-// when either of its paths does. A failed close still frees the descriptor, as the
+// renameat, renameat2), unlink (unlink, unlinkat) and close; and read, which "all" leaves
+// out (a program reads far more than it changes), for slowing a load down with DELAY. A link or a
+// rename counts when either of its paths does. A failed close still frees the descriptor, as the
 // system's does.
 //
 // Only calls that go through the dynamic linker are seen: the program's own, not those the
@@ -61,12 +62,13 @@ enum Kind {
     kRename,
     kUnlink,
     kClose,
+    kRead,
     kKinds
 };
 
 const char* const kKindNames[kKinds] = {"open",      "write",  "pwrite",    "writev",
                                         "ftruncate", "fsync",  "fdatasync", "link",
-                                        "rename",    "unlink", "close"};
+                                        "rename",    "unlink", "close",     "read"};
 
 constexpr int kAllKinds = -1;
 constexpr int kKill = -1;
@@ -168,7 +170,7 @@ template <typename Function> Function next(Function& slot, const char* name) {
 
 bool wanted(int kind) {
     return config.folderCount > 0 && inside == 0 &&
-           (config.kind == kAllKinds || config.kind == kind);
+           ((config.kind == kAllKinds && kind != kRead) || config.kind == kind);
 }
 
 bool isArmed() {
@@ -417,6 +419,14 @@ int __openat_2(int dirfd, const char* path, int flags) {
 }
 int __openat64_2(int dirfd, const char* path, int flags) {
     return openAt(realOpenAt64, "openat64", dirfd, path, flags, 0);
+}
+
+ssize_t read(int fd, void* data, size_t size) {
+    static ssize_t (*real)(int, void*, size_t);
+    if (int error = onFd(kRead, "read", fd))
+        return failWith<ssize_t>(error);
+    next(real, "read");
+    return passOn([&] { return real(fd, data, size); });
 }
 
 ssize_t write(int fd, const void* data, size_t size) {

@@ -2,23 +2,28 @@
 # Long work in the real window: opening a big file goes on beside the event loop, with its
 # progress in the status bar, and can be cancelled; so can a save.
 #
-# - A 250 MB file opened over an edited small document: while it loads, the window is
+# - A 100 MB file opened over an edited small document, its reads slowed down by the fault
+#   library (tests/faults/FaultPreload.cpp, DELAY) so that the load stays under way long
+#   enough on any machine: while it loads, the window is
 #   painted and the status bar shows the progress bar (a screenshot is kept in the
 #   failure folder), Alt+F opens the File menu before the load ends, Escape cancels the
 #   load, and the small document is as it was: its name, its modified marker and, saved
 #   with Ctrl+S, its bytes.
-# - A save of a 40 MB document whose writes the fault library slows down
-#   (tests/faults/FaultPreload.cpp, DELAY): Escape while it writes leaves the file on disk
+# - A save of a 40 MB document whose writes the fault library slows down: Escape while it writes leaves the file on disk
 #   byte for byte the old one, with nothing else beside it, and the document unsaved.
 # Usage: long_work.sh PROGRAM FAULT-LIBRARY
 set -euo pipefail
 program=$1
 fault_library=$2
 source "$(dirname "$0")/session.sh"
+start_display
 shots=${TORVANE_FAILURE_DIR:-/tmp}
 mkdir -p "$shots"
 
 # ---- helpers of this script
+
+# $1 bytes of the line $2 repeated ('yes' ends on a broken pipe once head has enough).
+repeated() { (set +o pipefail; yes "$2" | head -c "$1"); }
 
 # True when the strip of the status bar of window $1 shows the progress bar's chunk: a
 # run of the highlight colour (blue well above red) at the bar's right end.
@@ -39,10 +44,13 @@ menu_bar_painted() {
 
 small="$work/small.php"
 printf '<?php\necho 1;\n' >"$small"
-big="$work/big-250MB.php"
-yes "<?php echo 'a line of PHP' . \$text; // with a comment ?>" | head -c 250000000 >"$big"
+mkdir -p "$work/big"
+big="$work/big/big-100MB.php"
+repeated 100000000 "<?php echo 'a line of PHP' . \$text; // with a comment ?>" >"$big"
 
-start_program "$program" "$work/home" "$small"
+LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$work/big" TORVANE_FAULT_KIND=read \
+    TORVANE_FAULT_AT=1 TORVANE_FAULT_ACTION=DELAY TORVANE_FAULT_DELAY_MS=100 \
+    start_program "$program" "$work/home" "$small"
 main=$(wait_window '^Torvane$') || fail "main window did not appear"
 focus_window "$main" || fail "the main window does not take the focus"
 xdotool type --delay 20 'x'
@@ -67,8 +75,11 @@ xdotool key --clearmodifiers alt+f
 menu=$(wait_new_window "$before" 30) || fail "Alt+F opened no menu while the file loads"
 note "the File menu opened $(($(elapsed_ms) - pressed)) ms after Alt+F"
 progress_shown "$main" || fail "the load ended before the menu opened: nothing was shown"
-xdotool key Escape
-wait_gone "$menu" || fail "Escape did not close the menu"
+# Closed with a click beside it: Escape would leave the menu bar in its keyboard mode,
+# where the next Escape only ends that mode.
+window_origin "$main"
+xdotool mousemove "$((win_x + win_w / 2))" "$((win_y + win_h / 2))" click 1
+wait_gone "$menu" || fail "a click beside the menu did not close it"
 
 focus_window "$main" || fail "the main window does not take the focus after the menu"
 xdotool key Escape
@@ -86,7 +97,7 @@ rm -f "$big"
 site="$work/site"
 mkdir -p "$site"
 doc="$site/save.php"
-yes "<?php echo 'the old content of the file'; ?>" | head -c 40000000 >"$doc"
+repeated 40000000 "<?php echo 'the old content of the file'; ?>" >"$doc"
 cp "$doc" "$work/old.php"
 rm -f "$work/arm"
 LD_PRELOAD="$fault_library" TORVANE_FAULT_FOLDERS="$site" TORVANE_FAULT_ARM="$work/arm" \
