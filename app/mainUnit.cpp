@@ -236,7 +236,7 @@ void TForm1::connectCommands() {
     bind({ui->mnuCommentLine, ui->rcComment}, &TForm1::mnuCommentLineClick);
     auto bindDialog = [this](auto* dialog, auto signal, void (TForm1::*handler)()) {
         connect(dialog, signal, this, [this, handler] {
-            if (!load_ && !saving_) // the document is not to be touched meanwhile
+            if (!load_ && !busy_) // the document is not to be touched meanwhile
                 torvane::runReported([&] { (this->*handler)(); });
         });
     };
@@ -403,8 +403,22 @@ void TForm1::ReplaceDialog1Replace() {
             reportNotFound(ReplaceDialog1, "Replace");
         return;
     }
-    const int count =
-        findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query).replacements;
+    Document& document = editWindow->document();
+    const bool wasSaved = document.saved();
+    int count = 0;
+    if (!runLongWork(QStringLiteral("Replacing"), [&](const Progress& progress) {
+            count =
+                findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query, progress)
+                    .replacements;
+        })) {
+        // Cancelled: what was replaced so far is one undo step, taken back.
+        editWindow->Undo();
+        editWindow->followEdits();
+        document.setSaved(wasSaved);
+        searchOffset = 0;
+        foundMatch = false;
+        return;
+    }
     reportToDialog(ReplaceDialog1, QMessageBox::Information, "Replace",
                    QString::number(count) + QStringLiteral("  replacements made."));
 }
@@ -545,30 +559,40 @@ bool TForm1::saveDocument() {
 }
 
 bool TForm1::writeDocument(const std::string& path, const DocumentWrite& write) {
-    if (saving_)
+    bool written = false;
+    const bool ended = runLongWork(
+        QStringLiteral("Saving ") + fileNamePart(QFile::decodeName(path.c_str())),
+        [&](const Progress& progress) {
+            written = torvane::saveAskingForJournal(
+                this, path, [&](torvane::AtomicFile::Journal journal) {
+                    write(journal, progress);
+                    editWindow->followEdits(); // the change bar shows the lines as saved
+                });
+        });
+    return ended && written; // a cancelled write was abandoned: the file is as it was
+}
+
+bool TForm1::runLongWork(const QString& action, const std::function<void(const Progress&)>& work) {
+    if (busy_ || load_)
         return false;
-    saving_ = true;
-    progress_->begin(QStringLiteral("Saving ") + fileNamePart(QFile::decodeName(path.c_str())));
+    busy_ = true;
+    progress_->begin(action);
     setDocumentCommandsEnabled(false);
     const auto ended = qScopeGuard([this] {
         progress_->end();
         setDocumentCommandsEnabled(true);
-        saving_ = false;
-        if (closeAfterSave_) {
-            closeAfterSave_ = false;
+        busy_ = false;
+        if (closeAfterWork_) {
+            closeAfterWork_ = false;
             QTimer::singleShot(0, this, &TForm1::close);
         }
     });
     try {
-        return torvane::saveAskingForJournal(this, path, [&](torvane::AtomicFile::Journal journal) {
-            write(journal, [this](std::uint64_t done, std::uint64_t total) {
-                progress_->pace(done, total);
-            });
-            editWindow->followEdits(); // the change bar shows the lines as saved
-        });
+        work([this](std::uint64_t done, std::uint64_t total) { progress_->pace(done, total); });
     } catch (const WorkCancelled&) {
-        return false; // the write was abandoned: the file is as it was
+        return false;
     }
+    return true;
 }
 
 bool TForm1::saveDocumentAs() {
@@ -609,8 +633,8 @@ void TForm1::recoverWork() {
 }
 
 void TForm1::mnuExitClick() {
-    if (saving_) {
-        closeAfterSave_ = true;
+    if (busy_) {
+        closeAfterWork_ = true;
         return;
     }
     if (!load_ && !FileSaved() && !savePrompt())
@@ -620,9 +644,9 @@ void TForm1::mnuExitClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (saving_) {
+    if (busy_) {
         // The save goes on to its end (or its cancel); the window closes after it.
-        closeAfterSave_ = true;
+        closeAfterWork_ = true;
         event->ignore();
         return;
     }

@@ -133,9 +133,13 @@ private:
     // Runs `write` (a save of the document, told where to report its progress), asking
     // first when no journal of an in-place save can be kept; false when the user declined
     // or cancelled the save while it wrote (the file is then as it was).
-    using DocumentWrite = std::function<void(
-        torvane::AtomicFile::Journal, const std::function<void(std::uint64_t, std::uint64_t)>&)>;
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    using DocumentWrite = std::function<void(torvane::AtomicFile::Journal, const Progress&)>;
     bool writeDocument(const std::string& path, const DocumentWrite& write);
+    // Runs `work`, which tells its progress as it goes, with that progress in the status bar
+    // under `action` and the document's commands disabled; false when the user cancelled
+    // it (then `work` was left by an exception from its progress).
+    bool runLongWork(const QString& action, const std::function<void(const Progress&)>& work);
     // Shows in the status bar, for as long as it lasts, that recovery copies fail, and why.
     void showRecoveryFailures();
 
@@ -168,9 +172,10 @@ private:
     // A file being opened beside the event loop, and the status bar's view of long work.
     std::unique_ptr<DocumentLoad> load_;
     ProgressPanel* progress_ = nullptr;
-    // A save runs (the window answers while it writes); the window closes once it ended.
-    bool saving_ = false;
-    bool closeAfterSave_ = false;
+    // Long work runs to its end in one call (a save, Replace all) while the window answers;
+    // a close asked for meanwhile comes once it ended.
+    bool busy_ = false;
+    bool closeAfterWork_ = false;
 
     // The document state besides the document's own: where the next find starts.
     int searchOffset = 0;

@@ -13,6 +13,9 @@ namespace {
 
 using textsearch::Match;
 
+// The most text one edit of Replace all covers (unless one match is longer).
+constexpr long kSpanBytes = 4 << 20;
+
 // Text() leaves out the blanks held at the end of the caret's line; the buffer, and so
 // SelStart and the caret, count them. The document maps between the two.
 
@@ -116,17 +119,21 @@ std::vector<Match> remainingMatches(const TSynEdit& edit, const textsearch::Text
 // Replaces the buffer ranges (in text order, not overlapping) by `replacement`, a span of
 // them at a time: each edit costs the editor's notices once (their cost grows with the
 // position in the text), so a Replace all over thousands of matches stays linear. A span
-// never reaches over blanks held at a line's end, so those stay held where they are.
+// never reaches over blanks held at a line's end, so those stay held where they are, and
+// covers a few megabytes of text at most, so that the progress is told between spans and
+// no edit copies a big document whole.
 // With `sameLines` (no line break found or inserted) every line keeps its bookmarks, and
 // the change bar marks just the lines that had a match.
 void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ranges,
-                   const std::string& replacement, bool sameLines) {
+                   const std::string& replacement, bool sameLines, const Progress& progress) {
     auto heldBetween = [&](long from, long to) { return edit.document().holdsBlanksIn(from, to); };
     std::size_t spanEnd = ranges.size();
     while (spanEnd > 0) {
         // The span: matches [spanBegin, spanEnd), bottom up.
         std::size_t spanBegin = spanEnd - 1;
-        while (spanBegin > 0 && !heldBetween(ranges[spanBegin - 1].second, ranges[spanBegin].first))
+        while (spanBegin > 0 &&
+               !heldBetween(ranges[spanBegin - 1].second, ranges[spanBegin].first) &&
+               ranges[spanEnd - 1].second - ranges[spanBegin - 1].first <= kSpanBytes)
             --spanBegin;
         const long from = ranges[spanBegin].first;
         const long to = ranges[spanEnd - 1].second;
@@ -143,6 +150,9 @@ void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ran
         else
             edit.replaceBytes(from, to, text);
         spanEnd = spanBegin;
+        if (progress) // bottom up: what lies below `from` is done
+            progress(static_cast<std::uint64_t>(ranges.back().second - from),
+                     static_cast<std::uint64_t>(ranges.back().second - ranges.front().first));
     }
 }
 
@@ -187,7 +197,8 @@ ReplaceResult replaceOne(TSynEdit& edit, SearchState state, const Query& query) 
     return result;
 }
 
-ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) {
+ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query,
+                         const Progress& progress) {
     ReplaceResult result;
     if (!selectionIsMatch(edit, state, query)) {
         state.foundMatch = false;
@@ -211,7 +222,8 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
                             bufferEnd(edit, match.start + match.length));
     replaceRanges(edit, ranges, query.replaceText,
                   query.findText.find('\n') == std::string::npos &&
-                      query.replaceText.find('\n') == std::string::npos);
+                      query.replaceText.find('\n') == std::string::npos,
+                  progress);
     const long inserted = static_cast<long>(query.replaceText.size());
     long shift = 0; // how far the replacements above the last one move it
     for (std::size_t i = 0; i + 1 < ranges.size(); ++i)

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "app/FindDialogs.h"
 #include "app/ProgressPanel.h"
+#include "editing/FindReplace.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -102,4 +103,45 @@ TEST_F(LongWorkTest, AmountsAreWholeMegabytesInGroupsOfThree) {
     EXPECT_EQ(ProgressPanel::amount(412'345'678, 1'000'000'000), "412 of 1,000 MB");
     EXPECT_EQ(ProgressPanel::amount(0, 104'857'600), "0 of 104 MB");
     EXPECT_EQ(ProgressPanel::amount(1'999'999'999, 2'000'000'000), "1,999 of 2,000 MB");
+}
+
+// Replace all over a big document edits it a few megabytes at a time, telling its progress
+// between edits; stopped half-way, what it replaced is one undo step.
+TEST_F(LongWorkTest, ReplaceAllGoesInStepsThatOneUndoTakesBack) {
+    std::string line = "<?php echo $old; ?>\n";
+    std::string original;
+    while (original.size() < 12'000'000)
+        original += line;
+    std::string expected;
+    for (std::size_t at = 0; at < original.size(); at += line.size())
+        expected += "<?php echo $newer; ?>\n";
+    load(original);
+    TSynEdit& edit = *form->editWindow;
+    findreplace::Query query;
+    query.findText = "$OLD";
+    query.replaceText = "$newer";
+    struct Stop {};
+    int searchOffset = 0;
+    bool foundMatch = false;
+    int told = 0;
+    EXPECT_THROW(findreplace::replaceAll(edit, {searchOffset, foundMatch}, query,
+                                         [&](std::uint64_t done, std::uint64_t total) {
+                                             ++told;
+                                             if (done * 2 >= total)
+                                                 throw Stop();
+                                         }),
+                 Stop);
+    EXPECT_GT(told, 1) << "told between edits";
+    EXPECT_NE(edit.Text(), original);
+    edit.Undo();
+    EXPECT_EQ(edit.Text(), original);
+
+    searchOffset = 0;
+    foundMatch = false;
+    told = 0;
+    const auto result = findreplace::replaceAll(edit, {searchOffset, foundMatch}, query,
+                                                [&](std::uint64_t, std::uint64_t) { ++told; });
+    EXPECT_EQ(result.replacements, static_cast<int>(original.size() / line.size()));
+    EXPECT_EQ(edit.Text(), expected);
+    EXPECT_GT(told, 2);
 }
