@@ -42,8 +42,9 @@
 
 namespace {
 
-// A file this small is opened at once, without the event loop's turn.
-constexpr std::uint64_t kAtOnceBytes = 4'000'000;
+// A file this small loads in a fraction of a second: it is opened at once, without the
+// event loop's turn, and keys typed right after Open reach it.
+constexpr std::uint64_t kAtOnceBytes = 16'000'000;
 
 const char* const kCaptionSaved = "Torvane";
 const char* const kCaptionChanged = "Torvane *";
@@ -534,9 +535,8 @@ void TForm1::setDocumentCommandsEnabled(bool enabled) {
           ui->mnuPaste,   ui->tbtnPaste,   ui->rcPaste,        ui->mnuFind,  ui->tbtnSearch,
           ui->mnuReplace, ui->tbtnReplace, ui->mnuCommentLine, ui->rcComment})
         action->setEnabled(enabled);
-    editWindow->setEnabled(enabled);
-    if (enabled)
-        editWindow->setFocus();
+    // Read-only rather than disabled: a disabled control takes the palette's colours.
+    editWindow->setReadOnly(!enabled);
 }
 
 void TForm1::mnuSaveClick() {

@@ -124,8 +124,8 @@ private:
     void finishLoad();
     // Stops a load that runs: the document stays as it was.
     void cancelLoad();
-    // While long work runs, the commands that would touch the document are disabled, and so
-    // is the editor.
+    // While long work runs, the commands that would touch the document are disabled, and the
+    // editor is read-only.
     void setDocumentCommandsEnabled(bool enabled);
     // Save and Save As; true when the document was written.
     bool saveDocument();

@@ -60,7 +60,7 @@ TEST_F(LongWorkTest, CommandsThatTouchTheDocumentWaitForTheLoad) {
     for (const char* name : {"mnuNew", "mnuOpen", "mnuSave", "mnuSaveAs", "mnuUndo", "mnuCut",
                              "mnuPaste", "mnuFind", "mnuReplace", "mnuCommentLine"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
-    EXPECT_FALSE(form->editWindow->isEnabled());
+    EXPECT_TRUE(form->editWindow->isReadOnly());
     EXPECT_TRUE(action("mnuExit")->isEnabled());
     // A find dialog left open does nothing meanwhile.
     form->FindDialog1->SetFindText("echo");
@@ -68,7 +68,7 @@ TEST_F(LongWorkTest, CommandsThatTouchTheDocumentWaitForTheLoad) {
     EXPECT_EQ(form->editWindow->SelText(), "");
     QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 120000);
     EXPECT_TRUE(action("mnuSave")->isEnabled());
-    EXPECT_TRUE(form->editWindow->isEnabled());
+    EXPECT_FALSE(form->editWindow->isReadOnly());
     EXPECT_EQ(panel(1), "big.php");
     EXPECT_EQ(caption(), "Torvane");
 }
@@ -85,7 +85,7 @@ TEST_F(LongWorkTest, CancelLeavesTheDocumentAsItWas) {
     cancel->click();
     EXPECT_FALSE(form->loading());
     EXPECT_FALSE(cancel->isVisible());
-    EXPECT_TRUE(form->editWindow->isEnabled());
+    EXPECT_FALSE(form->editWindow->isReadOnly());
     smallDocumentIsAsItWas();
 }
 
