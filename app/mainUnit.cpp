@@ -587,8 +587,15 @@ bool TForm1::runLongWork(const QString& action, const std::function<void(const P
             QTimer::singleShot(0, this, &TForm1::close);
         }
     });
+    // The work edits the document itself (Replace all): the editor is read-only only while
+    // the event loop has its turn.
+    editWindow->setReadOnly(false);
     try {
-        work([this](std::uint64_t done, std::uint64_t total) { progress_->pace(done, total); });
+        work([this](std::uint64_t done, std::uint64_t total) {
+            editWindow->setReadOnly(true);
+            const auto writable = qScopeGuard([this] { editWindow->setReadOnly(false); });
+            progress_->pace(done, total);
+        });
     } catch (const WorkCancelled&) {
         return false;
     }
