@@ -10,6 +10,7 @@
 #include "app/MenuShortcuts.h"
 #include "app/ModalRun.h"
 #include "app/OutOfMemoryReport.h"
+#include "app/ProgressPanel.h"
 #include "app/RecoveryWatch.h"
 #include "app/SaveChecks.h"
 #include "app/StartupRecovery.h"
@@ -19,6 +20,7 @@
 #include "editing/TSynCompletion.h"
 #include "editing/Themes.h"
 #include "editing/WordCompletion.h"
+#include "editor/DocumentLoad.h"
 #include "editor/EditorColours.h"
 #include "editor/EditorConfig.h"
 #include "editor/TSynEdit.h"
@@ -31,13 +33,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cstdio>
 
 namespace {
+
+// A file this small loads in a fraction of a second: it is opened at once, without the
+// event loop's turn, and keys typed right after Open reach it.
+constexpr std::uint64_t kAtOnceBytes = 16'000'000;
 
 const char* const kCaptionSaved = "Torvane";
 const char* const kCaptionChanged = "Torvane *";
@@ -80,6 +88,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
             [this] { showDocumentState(false); });
     connect(&editWindow->document(), &Document::named, this, [this] { showDocumentState(true); });
     showRecoveryFailures();
+    progress_ = new ProgressPanel(ui->sbarStatus, this);
+    connect(progress_, &ProgressPanel::cancelled, this, &TForm1::cancelLoad);
     editWindow->setFocus();
     settings_ = std::make_unique<FormSettings>(*this, *editWindow, *SynPHPSyn1);
     XMLPropStorage1 = &settings_->storage();
@@ -234,8 +244,10 @@ void TForm1::connectCommands() {
     bind({ui->mnuReplace, ui->tbtnReplace}, &TForm1::mnuReplaceClick);
     bind({ui->mnuCommentLine, ui->rcComment}, &TForm1::mnuCommentLineClick);
     auto bindDialog = [this](auto* dialog, auto signal, void (TForm1::*handler)()) {
-        connect(dialog, signal, this,
-                [this, handler] { torvane::runReported([&] { (this->*handler)(); }); });
+        connect(dialog, signal, this, [this, handler] {
+            if (!load_ && !busy_) // the document is not to be touched meanwhile
+                torvane::runReported([&] { (this->*handler)(); });
+        });
     };
     bindDialog(FindDialog1, &TFindDialog::OnFind, &TForm1::FindDialog1Find);
     bindDialog(ReplaceDialog1, &TReplaceDialog::OnFind, &TForm1::ReplaceDialog1Find);
@@ -400,8 +412,22 @@ void TForm1::ReplaceDialog1Replace() {
             reportNotFound(ReplaceDialog1, "Replace");
         return;
     }
-    const int count =
-        findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query).replacements;
+    Document& document = editWindow->document();
+    const bool wasSaved = document.saved();
+    int count = 0;
+    if (!runLongWork(QStringLiteral("Replacing"), [&](const Progress& progress) {
+            count =
+                findreplace::replaceAll(*editWindow, {searchOffset, foundMatch}, query, progress)
+                    .replacements;
+        })) {
+        // Cancelled: what was replaced so far is one undo step, taken back.
+        editWindow->Undo();
+        editWindow->followEdits();
+        document.setSaved(wasSaved);
+        searchOffset = 0;
+        foundMatch = false;
+        return;
+    }
     reportToDialog(ReplaceDialog1, QMessageBox::Information, "Replace",
                    QString::number(count) + QStringLiteral("  replacements made."));
 }
@@ -465,9 +491,32 @@ void TForm1::openAtStart(const std::string& path) {
 void TForm1::loadDocument(const std::string& path) {
     // The name is taken only once the file has loaded, so that a file that cannot be
     // opened leaves the document tied to the file it came from.
+    cancelLoad();
+    load_ = std::make_unique<DocumentLoad>(path); // EFOpenError: nothing changed
+    if (load_->fileSize() <= kAtOnceBytes && load_->readFor(-1)) {
+        finishLoad();
+        return;
+    }
+    // A big file: it goes on loading while the window answers.
+    setDocumentCommandsEnabled(false);
+    progress_->begin(QStringLiteral("Opening ") + fileNamePart(QFile::decodeName(path.c_str())));
+    connect(load_.get(), &DocumentLoad::progressed, this,
+            [this] { progress_->show(load_->bytesRead(), load_->fileSize()); });
+    connect(
+        load_.get(), &DocumentLoad::finished, this,
+        [this] { torvane::runReported([&] { finishLoad(); }); }, Qt::QueuedConnection);
+    load_->start();
+}
+
+void TForm1::finishLoad() {
+    const std::unique_ptr<DocumentLoad> reading = std::move(load_);
+    if (progress_->running()) {
+        progress_->end();
+        setDocumentCommandsEnabled(true);
+    }
     Document& document = editWindow->document();
     try {
-        document.open(path);
+        document.open(*reading);
     } catch (const torvane::EControlOutOfMemory&) {
         throw;
     } catch (...) {
@@ -475,6 +524,27 @@ void TForm1::loadDocument(const std::string& path) {
         throw;
     }
     editWindow->followEdits();
+}
+
+void TForm1::cancelLoad() {
+    if (!load_)
+        return;
+    load_->cancel();
+    load_.reset();
+    progress_->end();
+    setDocumentCommandsEnabled(true);
+}
+
+void TForm1::setDocumentCommandsEnabled(bool enabled) {
+    for (QAction* action :
+         {ui->mnuNew,     ui->tbtnNew,     ui->mnuOpen,        ui->tbtnOpen, ui->mnuSave,
+          ui->tbtnSave,   ui->mnuSaveAs,   ui->mnuUndo,        ui->tbtnUndo, ui->mnuCut,
+          ui->tbtnCut,    ui->rcCut,       ui->mnuCopy,        ui->tbtnCopy, ui->rcCopy,
+          ui->mnuPaste,   ui->tbtnPaste,   ui->rcPaste,        ui->mnuFind,  ui->tbtnSearch,
+          ui->mnuReplace, ui->tbtnReplace, ui->mnuCommentLine, ui->rcComment})
+        action->setEnabled(enabled);
+    // Read-only rather than disabled: a disabled control takes the palette's colours.
+    editWindow->setReadOnly(!enabled);
 }
 
 void TForm1::mnuSaveClick() {
@@ -491,16 +561,53 @@ bool TForm1::saveDocument() {
         return saveDocumentAs();
     if (!torvane::mayWriteOver(this, document.fileName(), document.rememberedFile()))
         return false;
-    return writeDocument(document.fileName(),
-                         [&](torvane::AtomicFile::Journal journal) { document.save(journal); });
+    return writeDocument(document.fileName(), [&](auto journal, const auto& progress) {
+        document.save(journal, progress);
+    });
 }
 
-bool TForm1::writeDocument(const std::string& path,
-                           const std::function<void(torvane::AtomicFile::Journal)>& write) {
-    return torvane::saveAskingForJournal(this, path, [&](torvane::AtomicFile::Journal journal) {
-        write(journal);
-        editWindow->followEdits(); // the change bar shows the lines as saved
+bool TForm1::writeDocument(const std::string& path, const DocumentWrite& write) {
+    bool written = false;
+    const bool ended = runLongWork(
+        QStringLiteral("Saving ") + fileNamePart(QFile::decodeName(path.c_str())),
+        [&](const Progress& progress) {
+            written = torvane::saveAskingForJournal(
+                this, path, [&](torvane::AtomicFile::Journal journal) {
+                    write(journal, progress);
+                    editWindow->followEdits(); // the change bar shows the lines as saved
+                });
+        });
+    return ended && written; // a cancelled write was abandoned: the file is as it was
+}
+
+bool TForm1::runLongWork(const QString& action, const std::function<void(const Progress&)>& work) {
+    if (busy_ || load_)
+        return false;
+    busy_ = true;
+    progress_->begin(action);
+    setDocumentCommandsEnabled(false);
+    const auto ended = qScopeGuard([this] {
+        progress_->end();
+        setDocumentCommandsEnabled(true);
+        busy_ = false;
+        if (closeAfterWork_) {
+            closeAfterWork_ = false;
+            QTimer::singleShot(0, this, &TForm1::close);
+        }
     });
+    // The work edits the document itself (Replace all): the editor is read-only only while
+    // the event loop has its turn.
+    editWindow->setReadOnly(false);
+    try {
+        work([this](std::uint64_t done, std::uint64_t total) {
+            editWindow->setReadOnly(true);
+            const auto writable = qScopeGuard([this] { editWindow->setReadOnly(false); });
+            progress_->pace(done, total);
+        });
+    } catch (const WorkCancelled&) {
+        return false;
+    }
+    return true;
 }
 
 bool TForm1::saveDocumentAs() {
@@ -509,8 +616,9 @@ bool TForm1::saveDocumentAs() {
     Document& document = editWindow->document();
     const std::string previous = document.fileName();
     const std::string path = dlgSave->FileName();
-    if (!writeDocument(
-            path, [&](torvane::AtomicFile::Journal journal) { document.saveAs(path, journal); })) {
+    if (!writeDocument(path, [&](auto journal, const auto& progress) {
+            document.saveAs(path, journal, progress);
+        })) {
         document.setFileName(previous); // declined: nothing was written
         return false;
     }
@@ -524,6 +632,7 @@ void TForm1::recoverWork() {
     startup::reportLeftAlone(this, leftAlone);
     if (!copy)
         return;
+    cancelLoad(); // the recovered work is what the user chose to see
     torvane::runReported([&] {
         try {
             editWindow->document().recover(*copy);
@@ -539,14 +648,27 @@ void TForm1::recoverWork() {
 }
 
 void TForm1::mnuExitClick() {
-    if (!FileSaved() && !savePrompt())
+    if (busy_) {
+        closeAfterWork_ = true;
+        return;
+    }
+    if (!load_ && !FileSaved() && !savePrompt())
         return;
     exitConfirmed_ = true;
     close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    bool mayClose = exitConfirmed_ || FileSaved();
+    if (busy_) {
+        // The save goes on to its end (or its cancel); the window closes after it.
+        closeAfterWork_ = true;
+        event->ignore();
+        return;
+    }
+    // Closing while a file opens asks nothing: whether to keep the changes was asked
+    // before the load began, and the load itself is dropped.
+    bool mayClose = exitConfirmed_ || FileSaved() || load_;
+    cancelLoad();
     if (!mayClose)
         torvane::runReported([&] { mayClose = savePrompt(); });
     exitConfirmed_ = false;

@@ -7,10 +7,14 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+class DocumentLoad;
+class ProgressPanel;
+class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -76,6 +80,8 @@ public:
     // chosen in the Open dialog; a path that names no file yet gives an empty document
     // of that name. Errors are raised as the Open command raises them.
     void openAtStart(const std::string& path);
+    // True while a file is being opened beside the event loop.
+    bool loading() const { return load_ != nullptr; }
 
     // Word completion: fills SynCompletion1's list with the vocabulary entries that
     // begin with its current word.
@@ -117,13 +123,26 @@ private:
 
     // Loads the file at `path` as the document (Open's work after its dialog).
     void loadDocument(const std::string& path);
+    // The end of a load that ran beside the event loop: the text taken in, or the error.
+    void finishLoad();
+    // Stops a load that runs: the document stays as it was.
+    void cancelLoad();
+    // While long work runs, the commands that would touch the document are disabled, and the
+    // editor is read-only.
+    void setDocumentCommandsEnabled(bool enabled);
     // Save and Save As; true when the document was written.
     bool saveDocument();
     bool saveDocumentAs();
-    // Runs `write` (a save of the document), asking first when no journal of an in-place
-    // save can be kept; false when the user declined.
-    bool writeDocument(const std::string& path,
-                       const std::function<void(torvane::AtomicFile::Journal)>& write);
+    // Runs `write` (a save of the document, told where to report its progress), asking
+    // first when no journal of an in-place save can be kept; false when the user declined
+    // or cancelled the save while it wrote (the file is then as it was).
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    using DocumentWrite = std::function<void(torvane::AtomicFile::Journal, const Progress&)>;
+    bool writeDocument(const std::string& path, const DocumentWrite& write);
+    // Runs `work`, which tells its progress as it goes, with that progress in the status bar
+    // under `action` and the document's commands disabled; false when the user cancelled
+    // it (then `work` was left by an exception from its progress).
+    bool runLongWork(const QString& action, const std::function<void(const Progress&)>& work);
     // Shows in the status bar, for as long as it lasts, that recovery copies fail, and why.
     void showRecoveryFailures();
 
@@ -154,6 +173,13 @@ private:
     QLabel* recoveryNote_ = nullptr;
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;
+    // A file being opened beside the event loop, and the status bar's view of long work.
+    std::unique_ptr<DocumentLoad> load_;
+    ProgressPanel* progress_ = nullptr;
+    // Long work runs to its end in one call (a save, Replace all) while the window answers;
+    // a close asked for meanwhile comes once it ended.
+    bool busy_ = false;
+    bool closeAfterWork_ = false;
 
     // The document state besides the document's own: where the next find starts.
     int searchOffset = 0;

@@ -13,6 +13,9 @@ namespace {
 
 using textsearch::Match;
 
+// The most text one edit of Replace all covers (unless one match is longer).
+constexpr long kSpanBytes = 4 << 20;
+
 // Text() leaves out the blanks held at the end of the caret's line; the buffer, and so
 // SelStart and the caret, count them. The document maps between the two.
 
@@ -28,6 +31,19 @@ std::size_t textOffset(const TSynEdit& edit, long position) {
     return edit.document().textOffset(position);
 }
 
+// The stored text where the buffer holds it, without a copy: valid until the next edit.
+textsearch::Text storedText(TSynEdit& edit) {
+    edit.followEdits();
+    const Document& document = edit.document();
+    std::vector<std::string_view> pieces;
+    if (document.noLines())
+        return textsearch::Text(pieces);
+    for (auto [from, to] : document.textPieces())
+        pieces.push_back(document.bufferBytes(from, to));
+    pieces.emplace_back("\n");
+    return textsearch::Text(pieces);
+}
+
 textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
                                   textsearch::IdentChars& identChars) {
     if (const TSynCustomHighlighter* highlighter = edit.Highlighter())
@@ -37,7 +53,7 @@ textsearch::Options searchOptions(const TSynEdit& edit, const Query& query,
     return {query.matchCase, query.wholeWord, &identChars};
 }
 
-std::optional<Match> search(const TSynEdit& edit, const std::string& text, SearchState state,
+std::optional<Match> search(const TSynEdit& edit, const textsearch::Text& text, SearchState state,
                             bool hadMatch, const Query& query) {
     textsearch::IdentChars identChars;
     const textsearch::Options options = searchOptions(edit, query, identChars);
@@ -77,7 +93,7 @@ void replaceSelection(TSynEdit& edit, SearchState state, const Query& query) {
 
 // Every occurrence the find step would reach one after another from where the state
 // points, without wrapping; in text order.
-std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& text,
+std::vector<Match> remainingMatches(const TSynEdit& edit, const textsearch::Text& text,
                                     SearchState state, const Query& query) {
     textsearch::IdentChars identChars;
     const textsearch::Options options = searchOptions(edit, query, identChars);
@@ -103,17 +119,21 @@ std::vector<Match> remainingMatches(const TSynEdit& edit, const std::string& tex
 // Replaces the buffer ranges (in text order, not overlapping) by `replacement`, a span of
 // them at a time: each edit costs the editor's notices once (their cost grows with the
 // position in the text), so a Replace all over thousands of matches stays linear. A span
-// never reaches over blanks held at a line's end, so those stay held where they are.
+// never reaches over blanks held at a line's end, so those stay held where they are, and
+// covers a few megabytes of text at most, so that the progress is told between spans and
+// no edit copies a big document whole.
 // With `sameLines` (no line break found or inserted) every line keeps its bookmarks, and
 // the change bar marks just the lines that had a match.
 void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ranges,
-                   const std::string& replacement, bool sameLines) {
+                   const std::string& replacement, bool sameLines, const Progress& progress) {
     auto heldBetween = [&](long from, long to) { return edit.document().holdsBlanksIn(from, to); };
     std::size_t spanEnd = ranges.size();
     while (spanEnd > 0) {
         // The span: matches [spanBegin, spanEnd), bottom up.
         std::size_t spanBegin = spanEnd - 1;
-        while (spanBegin > 0 && !heldBetween(ranges[spanBegin - 1].second, ranges[spanBegin].first))
+        while (spanBegin > 0 &&
+               !heldBetween(ranges[spanBegin - 1].second, ranges[spanBegin].first) &&
+               ranges[spanEnd - 1].second - ranges[spanBegin - 1].first <= kSpanBytes)
             --spanBegin;
         const long from = ranges[spanBegin].first;
         const long to = ranges[spanEnd - 1].second;
@@ -130,6 +150,9 @@ void replaceRanges(TSynEdit& edit, const std::vector<std::pair<long, long>>& ran
         else
             edit.replaceBytes(from, to, text);
         spanEnd = spanBegin;
+        if (progress) // bottom up: what lies below `from` is done
+            progress(static_cast<std::uint64_t>(ranges.back().second - from),
+                     static_cast<std::uint64_t>(ranges.back().second - ranges.front().first));
     }
 }
 
@@ -142,7 +165,7 @@ void setSelLength(TSynEdit& edit, int length) {
 bool findStep(TSynEdit& edit, SearchState state, const Query& query) {
     const bool hadMatch = state.foundMatch;
     state.foundMatch = false;
-    const std::string text = edit.Text();
+    const textsearch::Text text = storedText(edit);
     const std::optional<Match> match = search(edit, text, state, hadMatch, query);
     if (!match) {
         state.searchOffset = 0;
@@ -174,7 +197,8 @@ ReplaceResult replaceOne(TSynEdit& edit, SearchState state, const Query& query) 
     return result;
 }
 
-ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) {
+ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query,
+                         const Progress& progress) {
     ReplaceResult result;
     if (!selectionIsMatch(edit, state, query)) {
         state.foundMatch = false;
@@ -189,7 +213,7 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
     setSelLength(edit, 0);
 
     // The rest in one pass over the text as it now is.
-    const std::string text = edit.Text();
+    const textsearch::Text text = storedText(edit);
     const std::vector<Match> matches = remainingMatches(edit, text, state, query);
     std::vector<std::pair<long, long>> ranges;
     ranges.reserve(matches.size());
@@ -198,7 +222,8 @@ ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query) 
                             bufferEnd(edit, match.start + match.length));
     replaceRanges(edit, ranges, query.replaceText,
                   query.findText.find('\n') == std::string::npos &&
-                      query.replaceText.find('\n') == std::string::npos);
+                      query.replaceText.find('\n') == std::string::npos,
+                  progress);
     const long inserted = static_cast<long>(query.replaceText.size());
     long shift = 0; // how far the replacements above the last one move it
     for (std::size_t i = 0; i + 1 < ranges.size(); ++i)

@@ -14,6 +14,8 @@
 
 #include "editing/TextSearch.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class TSynEdit;
@@ -56,6 +58,11 @@ ReplaceResult replaceOne(TSynEdit& edit, SearchState state, const Query& query);
 
 // "Replace all": the current match and every following occurrence (starting again at the
 // top when the find step found nothing), as one undoable edit. Never reports "not found".
-ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query);
+// `progress`, when given, is told as the replacing goes on how many bytes of the text it
+// covers are done, of how many; an exception it raises ends the edit there (the undo
+// step then holds what was replaced so far).
+using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+ReplaceResult replaceAll(TSynEdit& edit, SearchState state, const Query& query,
+                         const Progress& progress = {});
 
 } // namespace findreplace

@@ -14,13 +14,46 @@
 // Matches never start in the middle of a unit: the search steps from `from` (or back from
 // `limit`) unit by unit, so those offsets must lie on unit boundaries, as the start of the
 // text, the ends of earlier matches and caret positions do.
+//
+// The text may lie in pieces (the editor's buffer on both sides of its gap, without the
+// blanks it holds): `Text` reads them in order as one, where they lie, and a match may
+// reach across the seams.
 
 #include <bitset>
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace textsearch {
+
+// Bytes in pieces, read in order as one text; the pieces are not copied and must outlive it.
+class Text {
+public:
+    struct Piece {
+        std::size_t start = 0; // offset of its first byte in the text
+        std::string_view bytes;
+    };
+
+    explicit Text(std::string_view whole) : Text(std::vector<std::string_view>{whole}) {}
+    explicit Text(const std::vector<std::string_view>& pieces);
+
+    std::size_t size() const { return size_; }
+    unsigned char operator[](std::size_t at) const {
+        if (at - last_.start >= last_.bytes.size())
+            last_ = pieceAt(at);
+        return static_cast<unsigned char>(last_.bytes[at - last_.start]);
+    }
+    // The non-empty pieces in text order.
+    const std::vector<Piece>& pieces() const { return pieces_; }
+
+private:
+    const Piece& pieceAt(std::size_t at) const;
+
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+    mutable Piece last_; // the piece read last: reads mostly stay in one
+};
 
 using IdentChars = std::bitset<256>;
 
@@ -42,13 +75,21 @@ struct Match {
 };
 
 // The first match that starts at or after `from`. An empty needle never matches.
-std::optional<Match> findForward(std::string_view text, std::size_t from, std::string_view needle,
+std::optional<Match> findForward(const Text& text, std::size_t from, std::string_view needle,
                                  const Options& options);
+inline std::optional<Match> findForward(std::string_view text, std::size_t from,
+                                        std::string_view needle, const Options& options) {
+    return findForward(Text(text), from, needle, options);
+}
 
 // The match nearest before `limit`: the one with the latest start among those that end at
 // or before `limit`. An empty needle never matches.
-std::optional<Match> findBackward(std::string_view text, std::size_t limit, std::string_view needle,
+std::optional<Match> findBackward(const Text& text, std::size_t limit, std::string_view needle,
                                   const Options& options);
+inline std::optional<Match> findBackward(std::string_view text, std::size_t limit,
+                                         std::string_view needle, const Options& options) {
+    return findBackward(Text(text), limit, needle, options);
+}
 
 // Bytes of the text that `needle` matches when it starts at `at`; nothing when it does
 // not match there (whole-word rule included).

@@ -1,5 +1,6 @@
 #include "editor/Document.h"
 
+#include "editor/DocumentLoad.h"
 #include "editor/EditorControl.h"
 #include "files/Errors.h"
 #include "files/FileHelpers.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 
 namespace {
 
@@ -201,8 +203,7 @@ bool Document::holdsBlanksIn(long from, long to) const {
 
 void Document::announce(const BufferEdit& edit) {
     noLines_ = false; // an empty document edited has (at least) one line
-    linesBeforeInsertion_ =
-        edit.inserted > 0 ? control_.SendScintilla(Sci::SCI_GETLINECOUNT) : -1;
+    linesBeforeInsertion_ = edit.inserted > 0 ? control_.SendScintilla(Sci::SCI_GETLINECOUNT) : -1;
     log_.record(edit);
 }
 
@@ -260,51 +261,60 @@ void Document::clear() {
 }
 
 void Document::load(const std::string& path) {
+    DocumentLoad reading(path); // EFOpenError: nothing was touched
+    reading.readFor(-1);
+    load(reading);
+}
+
+void Document::load(DocumentLoad& reading) {
+    assert(reading.over());
+    const std::string& path = reading.path();
+    if (std::exception_ptr failure = reading.failure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const torvane::EControlOutOfMemory&) {
+            // The program ends; the text shown stays as it was.
+            throw torvane::EControlOutOfMemory("open \"" + baseName(path) + "\"");
+        } catch (...) {
+        }
+    }
     EditorControl::Silencer silence(control_);
-    std::optional<UndoCollectionOff> undoOff;
-    std::optional<ModificationEventsOff> eventsOff;
-    auto onOpened = [&](std::size_t size) {
-        eventsOff.emplace(control_);
-        undoOff.emplace(control_);
-        control_.SendScintilla(Sci::SCI_CLEARALL);
-        remembered_.reset();
-        replaced(false);
-        // One allocation for the whole text instead of growing it piece by piece, with room
-        // for edits: the control would otherwise copy the whole text (and its styles) into
-        // a bigger buffer at the first key typed, needing twice the memory for a moment.
-        control_.SendScintilla(Sci::SCI_ALLOCATE,
-                               static_cast<unsigned long>(size + size / 8 + 4096));
-    };
-    auto append = [&](const char* data, std::size_t size) {
-        control_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
-    };
-    torvane::LineReadResult result;
-    try {
-        result = torvane::readNormalisedLines(path, onOpened, append);
-    } catch (const torvane::EFOpenError&) {
-        throw; // raised before the text was touched
-    } catch (const torvane::EControlOutOfMemory&) {
-        // The control may be damaged: nothing more is asked of it, and the program ends.
-        if (eventsOff)
-            eventsOff->disarm();
-        if (undoOff)
-            undoOff->disarm();
-        throw torvane::EControlOutOfMemory("open \"" + baseName(path) + "\"");
-    } catch (...) {
+    // What a control keeps with its document, not with itself, goes over to the new one.
+    const long codePage = control_.SendScintilla(Sci::SCI_GETCODEPAGE);
+    const long eolMode = control_.SendScintilla(Sci::SCI_GETEOLMODE);
+    const long tabWidth = control_.SendScintilla(Sci::SCI_GETTABWIDTH);
+    const long useTabs = control_.SendScintilla(Sci::SCI_GETUSETABS);
+    const long lexer = control_.SendScintilla(Sci::SCI_GETLEXER);
+    std::string wordChars(static_cast<std::size_t>(control_.SendScintilla(
+                              Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr))),
+                          '\0');
+    control_.SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(wordChars.data()));
+
+    void* text = reading.takeDocument();
+    control_.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, text);
+    control_.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, text); // the control holds it now
+
+    control_.SendScintilla(Sci::SCI_SETCODEPAGE, codePage);
+    control_.SendScintilla(Sci::SCI_SETEOLMODE, eolMode);
+    control_.SendScintilla(Sci::SCI_SETTABWIDTH, tabWidth);
+    control_.SendScintilla(Sci::SCI_SETUSETABS, useTabs);
+    control_.SendScintilla(Sci::SCI_SETLEXER, lexer);
+    control_.SendScintilla(Sci::SCI_SETWORDCHARS, 0UL, wordChars.c_str());
+    control_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    control_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+
+    remembered_.reset();
+    if (std::exception_ptr failure = reading.failure()) {
         // The text holds what was read before the failure (or nothing): make the line
         // list, the buffer and the gutter agree on it, so that what is shown is what a
         // save writes. It is not the file's content, so it is not marked as saved.
-        eventsOff.reset();
-        undoOff.reset();
         replaced(control_.bufferLength() != 0);
         caretToStart(control_);
-        throw;
+        std::rethrow_exception(failure);
     }
-    eventsOff.reset();
-    undoOff.reset();
-    if (result.identity)
-        remembered_ = torvane::RememberedFile{path, *result.identity};
-    replaced(result.hasLines);
+    if (reading.result().identity)
+        remembered_ = torvane::RememberedFile{path, *reading.result().identity};
+    replaced(reading.result().hasLines);
     caretToStart(control_);
 }
 
@@ -332,28 +342,38 @@ void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
     finish(copy.hasLines());
 }
 
-void Document::write(const std::string& path, torvane::AtomicFile::Journal journal) {
+void Document::write(const std::string& path, torvane::AtomicFile::Journal journal,
+                     const Progress& progress) {
     torvane::AtomicFile file(path, torvane::AtomicFile::OldCopy::OnDisk, journal);
+    const bool inPlace = file.method() == torvane::AtomicFile::Method::InPlace;
+    const std::vector<std::pair<long, long>> pieces = noLines_ ? decltype(pieces){} : textPieces();
+    std::uint64_t size = noLines_ ? 0 : 1;
+    for (auto [from, to] : pieces)
+        size += static_cast<std::uint64_t>(to - from);
+    // Both passes of an in-place save count.
+    const std::uint64_t total = inPlace ? 2 * size : size;
+    std::uint64_t done = 0;
     // Hands the text to `use` in pieces, as it is written.
     auto eachPiece = [&](const auto& use) {
         if (noLines_)
             return;
-        for (auto [from, to] : textPieces())
+        for (auto [from, to] : pieces)
             for (long at = from; at < to; at += kWritePieceSize) {
                 std::string_view piece = bufferBytes(at, std::min(at + kWritePieceSize, to));
                 use(piece.data(), piece.size());
+                done += piece.size();
+                if (progress)
+                    progress(done, total);
             }
         use("\n", 1);
+        ++done;
     };
-    if (file.method() == torvane::AtomicFile::Method::InPlace) {
+    if (inPlace) {
         // The journal of an in-place save records what it writes, so that after a kill a
         // file that holds all of it is known to be saved: one more pass over the text.
-        std::uint64_t size = 0;
         std::uint32_t crc = 0;
-        eachPiece([&](const char* piece, std::size_t n) {
-            crc = torvane::files::crc32(crc, piece, n);
-            size += n;
-        });
+        eachPiece(
+            [&](const char* piece, std::size_t n) { crc = torvane::files::crc32(crc, piece, n); });
         file.expect(size, crc);
     }
     eachPiece([&](const char* piece, std::size_t n) { file.write(piece, n); });
@@ -376,31 +396,38 @@ void Document::makeNew() {
 }
 
 void Document::open(const std::string& path) {
+    DocumentLoad reading(path); // EFOpenError: the document is as it was
+    reading.readFor(-1);
+    open(reading);
+}
+
+void Document::open(DocumentLoad& reading) {
     try {
-        load(path);
-    } catch (const torvane::EFOpenError&) {
-        throw; // the document is as it was
+        load(reading);
+    } catch (const torvane::EControlOutOfMemory&) {
+        throw;
     } catch (...) {
         // The text now holds part of the other file, or nothing: no later Save may write
         // it over the document's own file, and text that is in no file is unsaved.
         settleState({}, noLines_);
         throw;
     }
-    settleState(path, true);
+    settleState(reading.path(), true);
 }
 
 void Document::name(const std::string& path) {
     settleState(path, true);
 }
 
-void Document::save(torvane::AtomicFile::Journal journal) {
-    write(fileName_, journal);
+void Document::save(torvane::AtomicFile::Journal journal, const Progress& progress) {
+    write(fileName_, journal, progress);
     setSaved(true);
 }
 
-void Document::saveAs(const std::string& path, torvane::AtomicFile::Journal journal) {
+void Document::saveAs(const std::string& path, torvane::AtomicFile::Journal journal,
+                      const Progress& progress) {
     fileName_ = path;
-    write(path, journal);
+    write(path, journal, progress);
     settleState(path, true);
 }
 

@@ -22,12 +22,16 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+class DocumentLoad;
 class EditorControl;
 namespace torvane {
 class FoundRecoveryCopy;
@@ -116,6 +120,10 @@ public:
     // changed lines or bookmarks of the document before. Drops the undo history, caret to
     // (1, 1) (also the column Up and Down keep), no change event.
     void load(const std::string& path);
+    // The same with a file read beside the event loop (DocumentLoad, over by now): the
+    // document was untouched while it was read, and takes the text in here, without a
+    // copy. A failure of the read is raised here, as `load` raises it.
+    void load(DocumentLoad& reading);
 
     // Replaces the text by a recovery copy's text, byte for byte (no line end is
     // converted). Drops the undo history, caret to (1, 1), no change event. A copy that
@@ -127,8 +135,14 @@ public:
     // a save point. EFCreateError / EWriteError, each with the system's reason, leave the
     // old file intact; so does EJournalError when the file must be written in place, no
     // journal of the save can be kept and `journal` is Required.
+    //
+    // `progress`, when given, is told after each piece written how many bytes of how many
+    // are done (an in-place save counts its two passes); an exception it raises abandons
+    // the write and leaves the old file as it was.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
     void write(const std::string& path,
-               torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required);
+               torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required,
+               const Progress& progress = {});
 
     // ---- The file commands' work on the document (name and saved state included)
 
@@ -138,14 +152,18 @@ public:
     // (EFOpenError) leaves everything as it was; a load that fails later leaves the text
     // read so far untitled (no later Save may write it over the file), saved only if empty.
     void open(const std::string& path);
+    // The same with a file read beside the event loop (see `load`).
+    void open(DocumentLoad& reading);
     // A name that has no file yet: an empty document of that name, saved.
     void name(const std::string& path);
     // Save: the text written to the document's file, then saved. A failed write leaves
     // the state as it was.
-    void save(torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required);
+    void save(torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required,
+              const Progress& progress = {});
     // Save As: the name set to `path` first, then saved; shown once written.
     void saveAs(const std::string& path,
-                torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required);
+                torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required,
+                const Progress& progress = {});
     // The text of a recovery copy, with the copy's name, unsaved. A copy that cannot be
     // read leaves the text read so far untitled.
     void recover(const torvane::FoundRecoveryCopy& copy);

@@ -27,10 +27,9 @@ using Sink = std::function<void(const char*, std::size_t)>;
 // are carried across pieces.
 class LineEndFilter {
 public:
-    explicit LineEndFilter(Sink sink) : sink_(std::move(sink)) {}
-
-    // Hands on the normalised form of [data, data+size).
-    void feed(const char* data, std::size_t size) {
+    // Hands the normalised form of [data, data+size) to `sink`.
+    void feed(const char* data, std::size_t size, const Sink& sink) {
+        sink_ = &sink;
         const char* end = data + size;
         const char* p = data;
         if (p == end)
@@ -62,7 +61,7 @@ private:
             return;
         sawBytes_ = true;
         if (heldLF_) {
-            sink_("\n", 1);
+            (*sink_)("\n", 1);
             heldLF_ = false;
         }
         if (p[n - 1] == '\n') {
@@ -70,10 +69,10 @@ private:
             --n;
         }
         if (n > 0)
-            sink_(p, n);
+            (*sink_)(p, n);
     }
 
-    Sink sink_;
+    const Sink* sink_ = nullptr;
     bool lastWasCR_ = false;
     bool heldLF_ = false;
     bool sawBytes_ = false;
@@ -146,15 +145,24 @@ void checkFits(const std::string& path, int fd, std::uint64_t size, std::uint64_
 
 } // namespace
 
-LineReadResult readNormalisedLines(const std::string& path,
-                                   const std::function<void(std::size_t)>& onOpened,
-                                   const std::function<void(const char*, std::size_t)>& sink,
-                                   std::uint64_t maxBytes) {
+struct LineReader::State {
+    files::SystemFile file;
+    std::unique_ptr<char[]> raw;
+    LineEndFilter filter;
+    LineReadResult result;
+    std::size_t size = 0;
+    std::uint64_t bound = 0;
+    bool done = false;
+};
+
+LineReader::LineReader(const std::string& path, std::uint64_t maxBytes)
+    : state_(std::make_unique<State>()) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    files::SystemFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file)
+    state_->file =
+        files::SystemFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!state_->file)
         throw EFOpenError(path, errno);
-    const int fd = file.get();
+    const int fd = state_->file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw EFOpenError(path, errno);
@@ -165,51 +173,80 @@ LineReadResult readNormalisedLines(const std::string& path,
         throw EFOpenError(path, EISDIR);
     if (!S_ISREG(st.st_mode))
         throw EFOpenError(path, std::string("Not a regular file"));
-    auto size = static_cast<std::size_t>(st.st_size);
+    state_->size = static_cast<std::size_t>(st.st_size);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::unique_ptr<char[]> raw;
     try {
-        checkFits(path, fd, size, maxBytes);
-        raw.reset(new char[kReadPieceSize]);
+        checkFits(path, fd, state_->size, maxBytes);
+        state_->raw.reset(new char[kReadPieceSize]);
     } catch (const std::bad_alloc&) {
         // Nothing was read into the editor yet: an ordinary refusal.
         throw EFOpenError(path, ENOMEM);
     }
-
-    LineReadResult result;
-    result.identity = fileIdentity(fd);
-    onOpened(size);
-    LineEndFilter filter(sink);
+    state_->result.identity = fileIdentity(fd);
     // A file appended to while it is read would otherwise grow past what was checked: past
     // the memory estimate, or past the control's limit, where it fails an assertion.
-    const std::uint64_t bound = size > 0 ? size : maxBytes;
+    state_->bound = state_->size > 0 ? state_->size : maxBytes;
+}
+
+LineReader::~LineReader() = default;
+
+std::size_t LineReader::size() const {
+    return state_->size;
+}
+
+std::uint64_t LineReader::bytesRead() const {
+    return state_->result.fileSize;
+}
+
+bool LineReader::readPiece(const Sink& sink) {
+    State& s = *state_;
+    if (s.done)
+        return false;
     auto readSome = [&](char* into, std::size_t most) {
-        const ssize_t n = files::readSome(fd, into, most);
+        const ssize_t n = files::readSome(s.file.get(), into, most);
         if (n < 0)
             throw EReadError(errno);
         return static_cast<std::size_t>(n);
     };
-    while (result.fileSize < bound) {
-        std::size_t n = readSome(raw.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                kReadPieceSize, bound - result.fileSize)));
-        if (n == 0)
-            break;
-        result.fileSize += n;
-        filter.feed(raw.get(), n);
+    std::size_t n = 0;
+    if (s.result.fileSize < s.bound)
+        n = readSome(s.raw.get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                      kReadPieceSize, s.bound - s.result.fileSize)));
+    if (n > 0) {
+        s.result.fileSize += n;
+        s.filter.feed(s.raw.get(), n, sink);
+        return true;
     }
     // A file that tells no size (/proc) is read to its end; one byte more than the
     // limit is one too many.
-    if (size == 0 && result.fileSize == bound && readSome(raw.get(), 1) > 0)
+    if (s.size == 0 && s.result.fileSize == s.bound && readSome(s.raw.get(), 1) > 0)
         throw EReadError(EFBIG);
-    result.hasLines = filter.sawBytes();
-    return result;
+    s.result.hasLines = s.filter.sawBytes();
+    s.done = true;
+    return false;
+}
+
+const LineReadResult& LineReader::result() const {
+    return state_->result;
+}
+
+LineReadResult readNormalisedLines(const std::string& path,
+                                   const std::function<void(std::size_t)>& onOpened,
+                                   const std::function<void(const char*, std::size_t)>& sink,
+                                   std::uint64_t maxBytes) {
+    LineReader reader(path, maxBytes);
+    onOpened(reader.size());
+    while (reader.readPiece(sink)) {
+    }
+    return reader.result();
 }
 
 std::string normaliseLineEnds(std::string_view bytes, bool* hasLines) {
     std::string out;
     out.reserve(bytes.size());
-    LineEndFilter filter([&](const char* p, std::size_t n) { out.append(p, n); });
-    filter.feed(bytes.data(), bytes.size());
+    LineEndFilter filter;
+    filter.feed(bytes.data(), bytes.size(),
+                [&](const char* p, std::size_t n) { out.append(p, n); });
     if (hasLines)
         *hasLines = filter.sawBytes();
     return out;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,35 @@ LineReadResult readNormalisedLines(const std::string& path,
                                    const std::function<void(std::size_t)>& onOpened,
                                    const std::function<void(const char*, std::size_t)>& sink,
                                    std::uint64_t maxBytes = kMaxDocumentBytes);
+
+// The same read a piece at a time, for a caller that goes back to other work between
+// pieces (the event loop, while a big file loads).
+class LineReader {
+public:
+    using Sink = std::function<void(const char*, std::size_t)>;
+
+    // Opens and checks the file as readNormalisedLines does before `onOpened`: raises
+    // EFOpenError; nothing is read yet.
+    explicit LineReader(const std::string& path, std::uint64_t maxBytes = kMaxDocumentBytes);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The file's size as found by stat (0 for /proc files).
+    std::size_t size() const;
+    // Bytes read from the file so far.
+    std::uint64_t bytesRead() const;
+    // Reads the next piece of the file (kReadPieceSize bytes at most) and hands its
+    // normalised text to `sink`, possibly in several calls; false, with nothing read, once
+    // the file was read whole. Raises EReadError when a read fails.
+    bool readPiece(const Sink& sink);
+    // What was read; whole once readPiece returned false.
+    const LineReadResult& result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The same normalisation over bytes already in memory (used by tests and tools).
 std::string normaliseLineEnds(std::string_view bytes, bool* hasLines = nullptr);

@@ -79,7 +79,11 @@ protected:
     void open(const std::string& p) {
         ModalDriver driver;
         driver.then(ModalDriver::chooseFile(QString::fromStdString(p)));
-        withDialogs(driver, [&] { trigger("mnuOpen"); });
+        trigger("mnuOpen");
+        EXPECT_EQ(driver.pending(), 0u) << "the Open dialog did not appear";
+        // A big file goes on loading beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 120000);
+        keyboardIsBack();
     }
 
     QTemporaryDir dir;

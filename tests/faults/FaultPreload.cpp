@@ -13,15 +13,19 @@
 //   TORVANE_FAULT_KIND     the kind of call counted (below), or "all" (the default).
 //   TORVANE_FAULT_AT       the number of the counted call to act on, from 1 (unset or 0:
 //                          none, calls are only counted).
-//   TORVANE_FAULT_ACTION   EIO or ENOSPC (the call fails with that error) or KILL.
+//   TORVANE_FAULT_ACTION   EIO or ENOSPC (the call fails with that error) or KILL; or
+//                          DELAY: every counted call from the chosen one on is made
+//                          TORVANE_FAULT_DELAY_MS (default 50) milliseconds late, so that
+//                          long work stays under way long enough to be watched.
 //   TORVANE_FAULT_COUNT    a file that gets one line per counted call:
 //                          "KIND CALL ACTION PATH", ACTION "-" for a call let through.
 //
 // Kinds: open (open, open64, openat, openat64, for writing only: O_WRONLY, O_RDWR,
 // O_CREAT, O_TRUNC or O_TMPFILE), write, pwrite (pwrite, pwrite64), writev, ftruncate
 // (ftruncate, ftruncate64), fsync, fdatasync, link (link, linkat), rename (rename,
-// renameat, renameat2), unlink (unlink, unlinkat) and close. A link or a rename counts
-// when either of its paths does. A failed close still frees the descriptor, as the
+// renameat, renameat2), unlink (unlink, unlinkat) and close; and read, which "all" leaves
+// out (a program reads far more than it changes), for slowing a load down with DELAY. A link or a
+// rename counts when either of its paths does. A failed close still frees the descriptor, as the
 // system's does.
 //
 // Only calls that go through the dynamic linker are seen: the program's own, not those the
@@ -36,6 +40,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -57,15 +62,17 @@ enum Kind {
     kRename,
     kUnlink,
     kClose,
+    kRead,
     kKinds
 };
 
 const char* const kKindNames[kKinds] = {"open",      "write",  "pwrite",    "writev",
                                         "ftruncate", "fsync",  "fdatasync", "link",
-                                        "rename",    "unlink", "close"};
+                                        "rename",    "unlink", "close",     "read"};
 
 constexpr int kAllKinds = -1;
 constexpr int kKill = -1;
+constexpr int kDelay = -2;
 constexpr int kMaxFolders = 8;
 
 // Filled in by readConfig(), which may run before any constructor of this file: plain
@@ -80,7 +87,8 @@ struct Config {
     bool hasCountFile;
     int kind;         // a Kind, or kAllKinds
     unsigned long at; // 0: act on no call
-    int action;       // an errno value, or kKill
+    int action;       // an errno value, kKill or kDelay
+    long delayMs;     // kDelay
 };
 
 Config config;
@@ -145,7 +153,12 @@ __attribute__((constructor)) void readConfig() {
             config.action = ENOSPC;
         else if (std::strcmp(action, "KILL") == 0)
             config.action = kKill;
+        else if (std::strcmp(action, "DELAY") == 0)
+            config.action = kDelay;
     }
+    config.delayMs = 50;
+    if (const char* delay = std::getenv("TORVANE_FAULT_DELAY_MS"))
+        config.delayMs = std::strtol(delay, nullptr, 10);
 }
 
 // The real function `name`, found once.
@@ -157,7 +170,7 @@ template <typename Function> Function next(Function& slot, const char* name) {
 
 bool wanted(int kind) {
     return config.folderCount > 0 && inside == 0 &&
-           (config.kind == kAllKinds || config.kind == kind);
+           ((config.kind == kAllKinds && kind != kRead) || config.kind == kind);
 }
 
 bool isArmed() {
@@ -252,6 +265,12 @@ int decide(int kind, const char* call, const char* path) {
     if (!isArmed())
         return 0;
     unsigned long number = counted.fetch_add(1) + 1;
+    if (config.action == kDelay && config.at != 0 && number >= config.at) {
+        appendCount(kind, call, "DELAY", path);
+        struct timespec pause = {config.delayMs / 1000, (config.delayMs % 1000) * 1000000};
+        ::syscall(SYS_nanosleep, &pause, nullptr);
+        return 0;
+    }
     bool act = config.at != 0 && number == config.at && config.action != 0;
     const char* action = !act                      ? "-"
                          : config.action == kKill  ? "KILL"
@@ -400,6 +419,14 @@ int __openat_2(int dirfd, const char* path, int flags) {
 }
 int __openat64_2(int dirfd, const char* path, int flags) {
     return openAt(realOpenAt64, "openat64", dirfd, path, flags, 0);
+}
+
+ssize_t read(int fd, void* data, size_t size) {
+    static ssize_t (*real)(int, void*, size_t);
+    if (int error = onFd(kRead, "read", fd))
+        return failWith<ssize_t>(error);
+    next(real, "read");
+    return passOn([&] { return real(fd, data, size); });
 }
 
 ssize_t write(int fd, const void* data, size_t size) {

@@ -1,0 +1,95 @@
+#include "editor/DocumentLoad.h"
+
+#include "files/OutOfMemory.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// How long one slice reads before the event loop has its turn: short enough that the
+// window answers at once, long enough that the loop costs nothing beside the read.
+constexpr int kSliceMilliseconds = 20;
+
+} // namespace
+
+DocumentLoad::DocumentLoad(const std::string& path)
+    : path_(path), reader_(path), host_(std::make_unique<QsciScintillaBase>()) {
+    auto send = [this](auto... args) {
+        return torvane::intoControl([&] { return host_->SendScintilla(args...); });
+    };
+    // The hidden control keeps no undo history and sends no notices while the text goes in.
+    send(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+    send(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    send(Sci::SCI_SETMODEVENTMASK, 0UL);
+    // Not 0: a loop that always has a timer due never waits, and the window system's
+    // requests (painting) would not be sent while the file loads.
+    slices_.setInterval(1);
+    connect(&slices_, &QTimer::timeout, this, &DocumentLoad::slice);
+}
+
+DocumentLoad::~DocumentLoad() = default;
+
+bool DocumentLoad::readFor(int budget) {
+    if (over_)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    auto append = [this](const char* data, std::size_t size) {
+        torvane::intoControl([&] {
+            return host_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(size),
+                                        data);
+        });
+    };
+    try {
+        if (!allocated_) {
+            // One allocation for the whole text instead of growing it piece by piece (each
+            // step a copy of all of it), with room for edits: the control would otherwise
+            // copy the whole text (and its styles) into a bigger buffer at the first key
+            // typed, needing twice the memory for a moment. The control clears what it
+            // allocates, which takes a while for a big file: done in the first slice, once
+            // the window had its turn, not when the load is made.
+            allocated_ = true;
+            const std::uint64_t size = reader_.size();
+            torvane::intoControl([&] {
+                return host_->SendScintilla(Sci::SCI_ALLOCATE,
+                                            static_cast<unsigned long>(size + size / 8 + 4096));
+            });
+        }
+        while (budget < 0 || clock.elapsed() < budget)
+            if (!reader_.readPiece(append)) {
+                over_ = true;
+                break;
+            }
+    } catch (...) {
+        failure_ = std::current_exception();
+        over_ = true;
+    }
+    return over_;
+}
+
+void DocumentLoad::start() {
+    if (!over_)
+        slices_.start();
+}
+
+void DocumentLoad::cancel() {
+    slices_.stop();
+}
+
+void DocumentLoad::slice() {
+    if (!readFor(kSliceMilliseconds)) {
+        emit progressed();
+        return;
+    }
+    slices_.stop();
+    emit finished(); // last: a receiver may drop this load
+}
+
+void* DocumentLoad::takeDocument() {
+    void* document = host_->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+    host_->SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, document);
+    host_.reset(); // gives up the hidden control's own reference
+    return document;
+}
