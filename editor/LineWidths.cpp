@@ -22,7 +22,9 @@ constexpr bool hasByte(std::uint64_t word, unsigned char byte) {
 // Columns of [text, end) when it holds only ASCII bytes and no line end: tabs go to the
 // next multiple of `tab`. -1 otherwise: then the editor counts the characters itself.
 // Looks at eight bytes at a time: the first ask goes over every line of the document.
-long plainColumns(const unsigned char* text, const unsigned char* end, long tab) {
+// `oneEach` tells whether every byte is one column (no tab).
+long plainColumns(const unsigned char* text, const unsigned char* end, long tab,
+                  bool* oneEach = nullptr) {
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     bool special = false;
     bool tabs = false;
@@ -37,6 +39,8 @@ long plainColumns(const unsigned char* text, const unsigned char* end, long tab)
         special |= (*p & 0x80) != 0 || *p == '\r';
         tabs |= *p == '\t';
     }
+    if (oneEach)
+        *oneEach = !special && !tabs;
     if (special)
         return -1;
     if (!tabs)
@@ -65,7 +69,13 @@ long columnOf(const EditorControl& edit, long position) {
 }
 
 int LineWidths::measure(long line) const {
+    return measure(line, nullptr);
+}
+
+int LineWidths::measure(long line, bool* oneEach) const {
     auto l = static_cast<unsigned long>(line);
+    if (oneEach)
+        *oneEach = false;
     long start = edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, l);
     long end = edit_.SendScintilla(Sci::SCI_GETLINEENDPOSITION, l);
     long columns = -1;
@@ -73,9 +83,11 @@ int LineWidths::measure(long line) const {
         const auto* text = reinterpret_cast<const unsigned char*>(edit_.SendScintilla(
             Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
         columns = plainColumns(text, text + (end - start),
-                               std::max(1L, edit_.SendScintilla(Sci::SCI_GETTABWIDTH)));
+                               std::max(1L, edit_.SendScintilla(Sci::SCI_GETTABWIDTH)), oneEach);
     } else {
         columns = 0;
+        if (oneEach)
+            *oneEach = true;
     }
     if (columns < 0)
         columns = edit_.SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(end));
@@ -150,22 +162,58 @@ void LineWidths::catchUp(const EditLog& log) {
         log, [this] { reset(); },
         [this](const BufferEdit& e) {
             if (e.kind == BufferEdit::Kind::Edit)
-                afterChange(e.line, e.line + std::max(0L, e.linesAdded - e.linesRemoved));
+                afterEdit(e);
         });
 }
 
 void LineWidths::beforeChange(long first, long last) {
+    editedLine_ = -1;
     if (known_)
-        for (long line = first; line <= last; ++line)
-            add(line == lastLine_ ? lastWidth_ : measure(line), -1);
+        for (long line = first; line <= last; ++line) {
+            bool oneEach = false;
+            const int width = line == lastLine_ ? lastWidth_ : measure(line, &oneEach);
+            if (line == lastLine_)
+                oneEach = lastOneEach_;
+            add(width, -1);
+            if (first == last) {
+                editedLine_ = line;
+                editedWidth_ = width;
+                editedOneEach_ = oneEach;
+            }
+        }
     lastLine_ = -1;
+}
+
+void LineWidths::afterEdit(const BufferEdit& e) {
+    // Within one line whose every byte was one column, an edit that brings only such bytes
+    // changes its width by the bytes it brings and takes: typing in a long line is not a
+    // walk along it.
+    if (known_ && e.line == editedLine_ && e.linesRemoved == 0 && e.linesAdded == 0 &&
+        editedOneEach_) {
+        bool oneEach = true;
+        if (e.inserted > 0) {
+            const auto* text = reinterpret_cast<const unsigned char*>(edit_.SendScintilla(
+                Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(e.position), e.inserted));
+            plainColumns(text, text + e.inserted, 1, &oneEach);
+        }
+        if (oneEach) {
+            lastWidth_ = editedWidth_ + static_cast<int>(e.inserted - e.removed);
+            lastOneEach_ = true;
+            add(lastWidth_, 1);
+            lastLine_ = e.line;
+            editedLine_ = -1;
+            return;
+        }
+    }
+    editedLine_ = -1;
+    afterChange(e.line, e.line + std::max(0L, e.linesAdded - e.linesRemoved));
 }
 
 void LineWidths::afterChange(long first, long last) {
     if (!known_)
         return;
     for (long line = first; line <= last; ++line) {
-        lastWidth_ = measure(line);
+        lastWidth_ = measure(line, &lastOneEach_);
         add(lastWidth_, 1);
     }
     lastLine_ = first == last ? first : -1;
@@ -175,4 +223,5 @@ void LineWidths::reset() {
     linesOfWidth_.clear();
     known_ = false;
     lastLine_ = -1;
+    editedLine_ = -1;
 }

@@ -37,6 +37,10 @@ public:
     int measure(long line) const;
 
 private:
+    // The same; `oneEach` tells whether every byte of the line is one column.
+    int measure(long line, bool* oneEach) const;
+    // `edit` is made.
+    void afterEdit(const BufferEdit& edit);
     // Lines [first, last] (0-based) are about to change. Before the edit.
     void beforeChange(long first, long last);
     // Lines [first, last] hold the edited text. After the edit.
@@ -51,4 +55,9 @@ private:
     // The last line measured after an edit and its width, valid until the next edit.
     long lastLine_ = -1;
     int lastWidth_ = 0;
+    bool lastOneEach_ = false; // every byte of it one column
+    // The one line the edit announced last changes, with its width before it; -1 for none.
+    long editedLine_ = -1;
+    int editedWidth_ = 0;
+    bool editedOneEach_ = false;
 };
