@@ -218,11 +218,10 @@ BENCHMARK_CAPTURE(BM_Key, 20MB_lines, "20MB_lines", "empty")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-// Few keys: with Qt shaping every piece of the line, each cost about 15 s.
 BENCHMARK_CAPTURE(BM_Key, 20MB_line, "20MB_line", "20MB_lines")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(60);
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_KeyAt, 5MB_lines_middle, "5MB_lines", "", "middle")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
