@@ -14,10 +14,10 @@
 
 class EditorControl;
 
-// Column (0-based, as the editor counts it) of `position` in its line. Text of plain
-// ASCII before it is counted here, eight bytes at a time; anything else by the editor,
-// which walks the line from its start one character at a time (seconds on a line of
-// many megabytes).
+// Column (0-based, as the editor counts it) of `position` in its line, counted here as the
+// editor reads UTF-8 (the editor's own count walks the line from its start one character
+// at a time: seconds on a line of many megabytes); runs of plain ASCII eight bytes at a
+// time.
 long columnOf(const EditorControl& edit, long position);
 
 class LineWidths : private LogFollower {

@@ -131,6 +131,12 @@ TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
         {"UTF-8 characters are one column each",
          "$caf\xC3\xA9 = '\xE2\x82\xAC\xF0\x9F\x98\x80'\tx;\n"},
         {"invalid UTF-8 bytes", "a\xFF\xFE\tb\xC3(c\n"},
+        {"overlong, surrogate and out-of-range sequences",
+         "\xE0\x80\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xF0\x80\x80\x80 \xC0\xAF\tx\n"},
+        {"non-characters and cut sequences",
+         "\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 \xF0\x9F\xBF\xBF \xE2\x82 \xF0\x9F\x98\n"},
+        {"a long run of ASCII around a character and a tab",
+         "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz0123456789\tABCDEFGHIJKLMNOP\xE2\x82\xAC\n"},
         {"other control bytes", "a\x01\x1F b\x7F\tc\n"},
     };
     for (const Case& c : cases) {
