@@ -222,9 +222,9 @@ void HighlighterBridge::forgetFrom(long from) {
 
 long HighlighterBridge::lineStart(long line) const {
     const long lines = edit_.SendScintilla(Sci::SCI_GETLINECOUNT);
-    return line >= lines ? edit_.bufferLength()
-                         : edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE,
-                                               static_cast<unsigned long>(line));
+    return line >= lines
+               ? edit_.bufferLength()
+               : edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
 // The control asks for styles up to `position`: style from the first stale byte (from the
@@ -296,9 +296,10 @@ std::intptr_t HighlighterBridge::styleChunk(long first, const std::vector<long>&
                                             std::intptr_t state) {
     const long from = starts.front();
     const long size = starts.back() - from;
-    const char* text = size > 0 ? reinterpret_cast<const char*>(edit_.SendScintilla(
-                                      Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size))
-                                : "";
+    const char* text = size > 0
+                           ? reinterpret_cast<const char*>(edit_.SendScintilla(
+                                 Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size))
+                           : "";
     if (styles_.size() < static_cast<std::size_t>(size))
         styles_.resize(static_cast<std::size_t>(size));
     states_.clear();
@@ -344,10 +345,11 @@ HighlighterBridge::LineScan HighlighterBridge::styleLongLine(long line, long fro
     for (;;) {
         // The scan reads back to the byte before where it resumes.
         const long first = from > start ? from - 1 : start;
-        const char* text = pieceEnd > first ? reinterpret_cast<const char*>(edit_.SendScintilla(
-                                                  Sci::SCI_GETRANGEPOINTER,
-                                                  static_cast<unsigned long>(first), pieceEnd - first))
-                                            : nullptr;
+        const char* text = pieceEnd > first
+                               ? reinterpret_cast<const char*>(edit_.SendScintilla(
+                                     Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(first),
+                                     pieceEnd - first))
+                               : nullptr;
         // The line's bytes lie before the piece in the same block of memory.
         const char* base = text ? text - (first - start) : "";
         const LineScan scan =
@@ -375,7 +377,8 @@ HighlighterBridge::LineScan HighlighterBridge::scanLine(long line, long start, c
         highlighter_.ResetLineState();
     else
         highlighter_.SetLineState(state);
-    highlighter_.StartLineAt(base, static_cast<std::int32_t>(length), static_cast<std::int32_t>(line),
+    highlighter_.StartLineAt(base, static_cast<std::int32_t>(length),
+                             static_cast<std::int32_t>(line),
                              static_cast<std::int32_t>(from - start));
     ++linesScanned_;
     // Old checkpoints past the stale span, met in order.

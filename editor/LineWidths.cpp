@@ -132,8 +132,8 @@ long columnOf(const EditorControl& edit, long position) {
         return 0;
     // A character that starts before `position` may end after it.
     const long readable = std::min(position + 3, edit.SendScintilla(Sci::SCI_GETLENGTH)) - start;
-    const auto* text = reinterpret_cast<const unsigned char*>(edit.SendScintilla(
-        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), readable));
+    const auto* text = reinterpret_cast<const unsigned char*>(
+        edit.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), readable));
     return countColumns(text, position - start, text + readable,
                         std::max(1L, edit.SendScintilla(Sci::SCI_GETTABWIDTH)));
 }

@@ -21,8 +21,8 @@ void ScanCheckpoints::edited(long position, long removed, long inserted) {
         it->reach = kUnknownReach;
     }
     // In the bytes that went: dropped. After them: moved along.
-    auto kept = points_.erase(
-        first, std::lower_bound(first, points_.end(), position + removed, before));
+    auto kept =
+        points_.erase(first, std::lower_bound(first, points_.end(), position + removed, before));
     const long delta = inserted - removed;
     if (delta != 0)
         for (auto it = kept; it != points_.end(); ++it) {
@@ -45,8 +45,9 @@ void ScanCheckpoints::replace(long from, long to, std::span<const ScanCheckpoint
 }
 
 const ScanCheckpoint* ScanCheckpoints::resumeBefore(long lineStart, long position) const {
-    auto it = std::upper_bound(points_.begin(), points_.end(), position,
-                               [](long p, const ScanCheckpoint& point) { return p < point.position; });
+    auto it =
+        std::upper_bound(points_.begin(), points_.end(), position,
+                         [](long p, const ScanCheckpoint& point) { return p < point.position; });
     while (it != points_.begin()) {
         --it;
         if (it->position <= lineStart)

@@ -17,10 +17,10 @@
 #include <vector>
 
 struct ScanCheckpoint {
-    long position = 0;        // buffer position of a token boundary (or of a line's end)
-    long reach = 0;           // the tokens before `position` were decided on the bytes before it
-    std::intptr_t state = 0;  // the highlighter's state at `position`
-    bool lineEnd = false;     // the end of a line: `state` is the line's end state
+    long position = 0;       // buffer position of a token boundary (or of a line's end)
+    long reach = 0;          // the tokens before `position` were decided on the bytes before it
+    std::intptr_t state = 0; // the highlighter's state at `position`
+    bool lineEnd = false;    // the end of a line: `state` is the line's end state
     friend bool operator==(const ScanCheckpoint&, const ScanCheckpoint&) = default;
 };
 

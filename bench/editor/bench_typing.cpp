@@ -142,8 +142,7 @@ void BM_KeyAt(benchmark::State& state, const char* document, const char* baselin
     const std::string suffix = std::string("_") + where;
     measureCpu(
         state, std::string("key/") + document + suffix,
-        *baseline ? std::string("key/") + baseline + suffix : "", [] {},
-        [&] { typeKey(w.edit); });
+        *baseline ? std::string("key/") + baseline + suffix : "", [] {}, [&] { typeKey(w.edit); });
 }
 
 // A click on the second visible line: far right, past its end (the caret is clamped), or

@@ -292,8 +292,12 @@ namespace {
 // numbers, so that an edit can change what the rest of the line is.
 std::string longPhpLine(std::size_t length) {
     static const char* const pieces[] = {
-        " $s = 'quoted text';", " /* a comment */", " echo \"a $b[c] {$d->e} f\";",
-        " if ($x) { return 0x1F; }", "\t$n = 1..5;", " $a->b(1.5e3, [2, 3]);",
+        " $s = 'quoted text';",
+        " /* a comment */",
+        " echo \"a $b[c] {$d->e} f\";",
+        " if ($x) { return 0x1F; }",
+        "\t$n = 1..5;",
+        " $a->b(1.5e3, [2, 3]);",
         " foreach ($list as $key => $value) { print $key . $value; }"};
     std::string text = "<?php";
     for (std::size_t i = 0; text.size() < length; ++i)
@@ -316,8 +320,8 @@ Styled styledWhole(TSynEdit& edit) {
     const long length = edit.SendScintilla(Sci::SCI_GETLENGTH);
     styled.styles.resize(static_cast<std::size_t>(length));
     for (long p = 0; p < length; ++p)
-        styled.styles[static_cast<std::size_t>(p)] =
-            static_cast<char>(edit.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+        styled.styles[static_cast<std::size_t>(p)] = static_cast<char>(
+            edit.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
     for (long line = 0; line < edit.SendScintilla(Sci::SCI_GETLINECOUNT); ++line)
         styled.states.push_back(
             edit.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line)));
@@ -346,23 +350,30 @@ TEST_F(HighlighterBridgeTest, EditsInLongLinesStyleAsTheSameTextStyledAfresh) {
         bool paintEach = false; // each edit styled as it is shown, not all of them at once
     } cases[] = {
         {"a key at the end", {typedKey}, 3 * ScanCheckpoints::kSpacing},
-        {"keys at the end", {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
+        {"keys at the end",
+         {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
          3 * ScanCheckpoints::kSpacing},
-        {"keys at the end, each shown", {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
-         3 * ScanCheckpoints::kSpacing, true},
+        {"keys at the end, each shown",
+         {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
+         3 * ScanCheckpoints::kSpacing,
+         true},
         {"keys in the middle and at the end", {{lineStart + 150'000, 0, "z"}, typedKey}, 0},
         {"a key in the middle", {{lineStart + 100'001, 0, " "}}, 4 * ScanCheckpoints::kSpacing},
         {"a key at the start", {{lineStart, 0, "$"}}, 3 * ScanCheckpoints::kSpacing},
         {"a key on the line above", {{10, 0, "9"}}, 3 * ScanCheckpoints::kSpacing},
         {"a quote that makes the rest of the line a string", {{lineStart + 50'000, 0, "'"}}, 0},
-        {"a comment opened and closed again", {{lineStart + 70'000, 0, "/*"}, {lineStart + 70'020, 0, "*/"}}, 0},
-        {"an embedded variable's accessors cut",
-         {{lineStart + 120'000, 0, "\"$a['"}}, 0},
-        {"a deletion over many checkpoints", {{lineStart + 30'000, 40'000, ""}},
+        {"a comment opened and closed again",
+         {{lineStart + 70'000, 0, "/*"}, {lineStart + 70'020, 0, "*/"}},
+         0},
+        {"an embedded variable's accessors cut", {{lineStart + 120'000, 0, "\"$a['"}}, 0},
+        {"a deletion over many checkpoints",
+         {{lineStart + 30'000, 40'000, ""}},
          4 * ScanCheckpoints::kSpacing},
         {"a line break in the middle", {{lineStart + 100'000, 0, "\n"}}, 0},
         {"two lines joined", {{end, 1, ""}}, 0},
-        {"a line break typed and deleted", {{lineStart + 100'000, 0, "\n"}, {lineStart + 100'000, 1, ""}}, 0},
+        {"a line break typed and deleted",
+         {{lineStart + 100'000, 0, "\n"}, {lineStart + 100'000, 1, ""}},
+         0},
     };
     for (const Case& c : cases) {
         edit.SendScintilla(Sci::SCI_SETTEXT, 0UL, text.c_str());
@@ -393,9 +404,9 @@ TEST_F(HighlighterBridgeTest, EditsInLongLinesStyleAsTheSameTextStyledAfresh) {
         std::size_t same = 0;
         while (same < expected.styles.size() && got.styles[same] == expected.styles[same])
             ++same;
-        EXPECT_EQ(same, expected.styles.size()) << c.what << ": byte " << same << " styled "
-                                                << int(got.styles[same]) << ", afresh "
-                                                << int(expected.styles[same]);
+        EXPECT_EQ(same, expected.styles.size())
+            << c.what << ": byte " << same << " styled " << int(got.styles[same]) << ", afresh "
+            << int(expected.styles[same]);
         EXPECT_EQ(got.states, expected.states) << c.what;
         if (c.mostScanned > 0)
             EXPECT_LE(scanned, static_cast<std::uint64_t>(c.mostScanned)) << c.what;

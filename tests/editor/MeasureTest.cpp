@@ -161,8 +161,13 @@ std::string longPhpLine(std::size_t length) {
     static const char* const pieces[] = {
         " $s = 'AVAVAVAVAVAWAWAWAWAYAYAYAYTaTaTaToToToVaVaVaWaWaWaAVAVAVAVAVAVAVAVAV';",
         " /* AVAVAVAVAVAVAVAVAV AVAVAVAVAVAVAVAV AVAVAVAVAVAVAV AVAVAVAVAVAVAVAVAVAV */",
-        "$caf\xC3\xA9 = 'na\xC3\xAFve';", " echo \"a $b {$c}\";", "\t/* note */ ",
-        " if ($x) { return 0x1F; }", " // tail ", "\x01", " $a->b(1.5e3, [2, 3]);",
+        "$caf\xC3\xA9 = 'na\xC3\xAFve';",
+        " echo \"a $b {$c}\";",
+        "\t/* note */ ",
+        " if ($x) { return 0x1F; }",
+        " // tail ",
+        "\x01",
+        " $a->b(1.5e3, [2, 3]);",
         "                                                                   ",
         " foreach ($list as $key => $value) { print $key . $value; }"};
     std::string text = "<?php";

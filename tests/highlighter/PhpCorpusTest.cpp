@@ -1,8 +1,9 @@
 // Token invariants over every line of a real PHP corpus (the folder named by TORVANE_CORPUS):
 // tokens follow each other without gap or overlap and cover the line, the last is an empty
 // Null at the line length, and the state at each line end is 0 to 3; a scan resumed at a
-// token's end gives the same tokens, and so does a line cut where the scan had read to. Each line sits in an
-// exactly sized buffer followed by its zero byte, so a read past it shows under ASan/valgrind.
+// token's end gives the same tokens, and so does a line cut where the scan had read to. Each line
+// sits in an exactly sized buffer followed by its zero byte, so a read past it shows under
+// ASan/valgrind.
 #include "PhpTokenDump.h"
 #include "ScanTestSupport.h"
 

@@ -84,22 +84,21 @@ std::vector<phpdump::Token> tokensOf(TSynPHPSyn& highlighter, std::vector<Bounda
         const char* text = nullptr;
         std::int32_t size = 0;
         highlighter.TokenSpan(text, size);
-        tokens.push_back({highlighter.TokenStart(), size,
-                          static_cast<PhpTokenKind>(highlighter.TokenKind())});
+        tokens.push_back(
+            {highlighter.TokenStart(), size, static_cast<PhpTokenKind>(highlighter.TokenKind())});
         if (highlighter.AtLineEnd())
             return tokens;
         if (boundaries)
-            boundaries->push_back({highlighter.TokenStart() + size,
-                                   highlighter.LineState(), highlighter.ScanReach()});
+            boundaries->push_back({highlighter.TokenStart() + size, highlighter.LineState(),
+                                   highlighter.ScanReach()});
     }
 }
 
 // Scans bytes [from, size) of `line`, copied into an exactly sized buffer (a read past it is
 // a heap overflow under ASan) and read through a pointer to where the line's start would
 // be, resuming at `resumeAt` in the state set in `highlighter`.
-std::vector<phpdump::Token> scanPiece(std::string_view line, std::int32_t from,
-                                      std::int32_t size, std::int32_t resumeAt,
-                                      TSynPHPSyn& highlighter,
+std::vector<phpdump::Token> scanPiece(std::string_view line, std::int32_t from, std::int32_t size,
+                                      std::int32_t resumeAt, TSynPHPSyn& highlighter,
                                       std::vector<Boundary>* boundaries = nullptr) {
     const auto bytes = static_cast<std::size_t>(size - from);
     auto buffer = std::make_unique<char[]>(bytes + 1);

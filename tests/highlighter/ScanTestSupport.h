@@ -39,7 +39,7 @@ std::string invariantViolation(const phpdump::ScannedLine& line, std::int32_t le
 // and a scan of the line cut at the reach read there gives the same tokens up to it; the
 // resumed scan is handed only the bytes from the one before the token end on. Otherwise a
 // description of the first disagreement.
-std::string resumeMismatch(std::string_view line, std::intptr_t state,
-                           std::size_t everyFrom = 2000, std::size_t every = 64);
+std::string resumeMismatch(std::string_view line, std::intptr_t state, std::size_t everyFrom = 2000,
+                           std::size_t every = 64);
 
 } // namespace hltest
