@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -41,8 +42,9 @@ long shown(TColor colour, int fallback) {
 
 } // namespace
 
-HighlighterBridge::HighlighterBridge(EditorControl& edit, TSynCustomHighlighter& highlighter)
-    : edit_(edit), highlighter_(highlighter) {
+HighlighterBridge::HighlighterBridge(EditorControl& edit, const EditLog& log,
+                                     TSynCustomHighlighter& highlighter)
+    : edit_(edit), log_(log), highlighter_(highlighter) {
     edit_.SendScintilla(Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
     connect(&edit_.widget(), &Sci::SCN_STYLENEEDED, this, &HighlighterBridge::styleNeeded);
     hook_ = highlighter_.HookAttrChanged([this](TSynHighlighterAttributes&) { applyAttributes(); });
@@ -176,26 +178,113 @@ void HighlighterBridge::applyStyle(int kind) {
                           : editorcolours::shownBackground(edit_));
 }
 
-// The control asks for styles up to `position`: style whole lines from the first one whose
-// style is stale down to the line holding `position`, and no further.
+void HighlighterBridge::catchUp() {
+    follow(
+        log_, [this] { forgetFrom(0); },
+        [this](const BufferEdit& e) {
+            if (e.kind == BufferEdit::Kind::Edit)
+                edited(e);
+        });
+}
+
+void HighlighterBridge::edited(const BufferEdit& e) {
+    const long p = e.position;
+    const long r = e.removed;
+    const long i = e.inserted;
+    checkpoints_.edited(p, r, i);
+    if (p >= styledTo_)
+        return;
+    // Where a position before the edit is after it.
+    auto moved = [&](long x) { return x < p ? x : x >= p + r ? x + i - r : p; };
+    if (p + r > styledTo_) {
+        // The styles past the edit were never made.
+        styledTo_ = p;
+        if (dirtyFrom_ >= p)
+            dirtyFrom_ = dirtyTo_ = -1;
+        else if (dirty())
+            dirtyTo_ = std::min(dirtyTo_, p);
+        checkpoints_.forgetFrom(p);
+        return;
+    }
+    styledTo_ += i - r;
+    dirtyFrom_ = dirty() ? std::min(moved(dirtyFrom_), p) : p;
+    dirtyTo_ = dirty() ? std::max(moved(dirtyTo_), p + i) : p + i;
+}
+
+void HighlighterBridge::forgetFrom(long from) {
+    styledTo_ = std::min(styledTo_, from);
+    if (dirtyFrom_ >= styledTo_)
+        dirtyFrom_ = dirtyTo_ = -1;
+    else if (dirty())
+        dirtyTo_ = std::min(dirtyTo_, styledTo_);
+    checkpoints_.forgetFrom(styledTo_);
+}
+
+long HighlighterBridge::lineStart(long line) const {
+    const long lines = edit_.SendScintilla(Sci::SCI_GETLINECOUNT);
+    return line >= lines
+               ? edit_.bufferLength()
+               : edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+// The control asks for styles up to `position`: style from the first stale byte (from the
+// last checkpoint before it, or its line's start) down to the line holding `position`, and
+// no further; stop early where the old styles are found to hold again.
 void HighlighterBridge::styleNeeded(int position) {
-    long line =
-        edit_.SendScintilla(Sci::SCI_LINEFROMPOSITION, edit_.SendScintilla(Sci::SCI_GETENDSTYLED));
+    catchUp();
+    // Styles the control was told to drop (a new look, a new text) are stale too.
+    const long endStyled = edit_.SendScintilla(Sci::SCI_GETENDSTYLED);
+    if (endStyled < (dirty() ? dirtyFrom_ : styledTo_))
+        forgetFrom(endStyled);
+    const long from = dirty() ? dirtyFrom_ : styledTo_;
+    if (position <= from && !dirty())
+        return;
+
+    long line = edit_.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
     const long last = edit_.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<long>(position));
+    long start = lineStart(line);
     std::intptr_t state =
         line > 0 ? edit_.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))
                  : 0;
-    while (line <= last) {
+    if (line > last)
+        return;
+    if (const ScanCheckpoint* point = checkpoints_.resumeBefore(start, from)) {
+        start = point->position;
+        state = point->state;
+    }
+    fresh_.clear();
+    const long scanFrom = start;
+    long resumed = -1;
+    while (line <= last && resumed < 0) {
+        const long lineBegin = lineStart(line);
+        if (start > lineBegin || lineStart(line + 1) - lineBegin >= ScanCheckpoints::kLongLine) {
+            const LineScan scan = styleLongLine(line, start, state);
+            state = scan.state;
+            resumed = scan.resumed;
+            start = lineStart(++line);
+            continue;
+        }
         starts_.clear();
-        starts_.push_back(edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
+        starts_.push_back(lineBegin);
         long next = line;
         do {
             ++next;
-            starts_.push_back(edit_.SendScintilla(Sci::SCI_POSITIONFROMLINE, next));
-        } while (next <= last && starts_.back() - starts_.front() < kChunkBytes);
+            starts_.push_back(lineStart(next));
+        } while (next <= last && starts_.back() - starts_.front() < kChunkBytes &&
+                 lineStart(next + 1) - starts_.back() < ScanCheckpoints::kLongLine);
         state = styleChunk(line, starts_, state);
         line = next;
+        start = starts_.back();
     }
+    if (resumed >= 0) {
+        // The old styles hold from `resumed` to what was styled before.
+        checkpoints_.replace(scanFrom, resumed, fresh_);
+        edit_.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(styledTo_), 0l);
+    } else {
+        checkpoints_.replace(scanFrom, std::numeric_limits<long>::max(), fresh_);
+        styledTo_ = start;
+    }
+    dirtyFrom_ = dirtyTo_ = -1;
     if (learnPending_) {
         // Styles are not changed in the middle of a paint: apply the new kinds right after.
         learnPending_ = false;
@@ -207,71 +296,172 @@ std::intptr_t HighlighterBridge::styleChunk(long first, const std::vector<long>&
                                             std::intptr_t state) {
     const long from = starts.front();
     const long size = starts.back() - from;
-    const char* text = reinterpret_cast<const char*>(
-        edit_.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size));
-    // The highlighter needs a zero byte after each line: copy the chunk once and put one over
-    // each line end (and after the last line, which may have none).
-    chunk_.assign(size > 0 ? text : "", static_cast<std::size_t>(size));
-    chunk_.push_back('\0');
-    if (styles_.size() < chunk_.size())
-        styles_.resize(chunk_.size());
+    const char* text = size > 0
+                           ? reinterpret_cast<const char*>(edit_.SendScintilla(
+                                 Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), size))
+                           : "";
+    if (styles_.size() < static_cast<std::size_t>(size))
+        styles_.resize(static_cast<std::size_t>(size));
     states_.clear();
-
     for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
-        const long lineStart = starts[n] - from;
-        const long lineEnd = starts[n + 1] - from;
-        long end = lineEnd;
-        if (end > lineStart && chunk_[static_cast<std::size_t>(end - 1)] == '\n')
-            --end;
-        if (end > lineStart && chunk_[static_cast<std::size_t>(end - 1)] == '\r')
-            --end;
-        chunk_[static_cast<std::size_t>(end)] = '\0';
-        const long index = first + static_cast<long>(n);
-        if (index == 0)
-            highlighter_.ResetLineState();
-        else
-            highlighter_.SetLineState(state);
-        const char* base = chunk_.data() + lineStart;
-        const long length = end - lineStart;
-        highlighter_.StartLine(base, static_cast<std::int32_t>(length),
-                               static_cast<std::int32_t>(index));
-        char* out = styles_.data() + lineStart;
-        for (; !highlighter_.AtLineEnd(); highlighter_.NextToken()) {
-            const char* span = nullptr;
-            std::int32_t spanLength = 0;
-            highlighter_.TokenSpan(span, spanLength);
-            const int kind = highlighter_.TokenKind();
-            if (kind < 0 || kind >= kKinds || !known_[static_cast<std::size_t>(kind)])
-                [[unlikely]] {
-                learnKind(kind, highlighter_.TokenAttribute());
-                learnPending_ = learnPending_ || (kind >= 0 && kind < kKinds);
-            }
-            const char style =
-                static_cast<char>(kind >= 0 && kind < kKinds ? styleOf(kind) : Sci::STYLE_DEFAULT);
-            const long offset = span - base;
-            if (spanLength > 0 && offset >= 0 && offset + spanLength <= length)
-                std::memset(out + offset, style, static_cast<std::size_t>(spanLength));
-        }
-        // The line end takes the kind of the line's closing token.
-        const int endKind = highlighter_.TokenKind();
-        std::memset(out + length,
-                    endKind >= 0 && endKind < kKinds ? styleOf(endKind) : Sci::STYLE_DEFAULT,
-                    static_cast<std::size_t>(lineEnd - end));
-        // The control keeps 32 bits of line state.
-        state = static_cast<std::int32_t>(highlighter_.LineState());
+        const long lineBegin = starts[n];
+        const long next = starts[n + 1];
+        const char* base = text + (lineBegin - from);
+        long length = next - lineBegin;
+        if (length > 0 && base[length - 1] == '\n')
+            --length;
+        if (length > 0 && base[length - 1] == '\r')
+            --length;
+        state = scanLine(first + static_cast<long>(n), lineBegin, base, length, lineBegin, next,
+                         styles_.data() + (lineBegin - from), state, false, false)
+                    .state;
         states_.push_back(state);
     }
-    linesScanned_ += states_.size();
-
-    edit_.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0l);
-    edit_.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(size),
-                        static_cast<const char*>(styles_.data()));
+    setStyles(from, size);
     for (std::size_t n = 0; n < states_.size(); ++n)
         edit_.SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(first) + n,
                             static_cast<long>(states_[n]));
-    if (decorated_)
-        decorate(from, size);
     return state;
+}
+
+HighlighterBridge::LineScan HighlighterBridge::styleLongLine(long line, long from,
+                                                             std::intptr_t state) {
+    const long start = lineStart(line);
+    const long next = lineStart(line + 1);
+    const long end =
+        edit_.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const bool record = next - start >= ScanCheckpoints::kLongLine;
+    // Past the stale span an old checkpoint may show the old styles to hold: look at a piece
+    // of the line around the span first, without moving the control's gap away from where
+    // the text is edited, and at the rest of the line only when the piece did not tell.
+    const ScanCheckpoint* old =
+        dirty() ? checkpoints_.firstFrom(std::max(dirtyTo_ + 1, from + 1)) : nullptr;
+    const bool resume = old && old->position <= end && old->position < styledTo_;
+    constexpr long kPiece = 64 * 1024;
+    long pieceEnd = resume ? std::min(end, std::max(from, dirtyTo_) + kPiece) : end;
+    const std::size_t freshBefore = fresh_.size();
+    if (styles_.size() < static_cast<std::size_t>(next - from))
+        styles_.resize(static_cast<std::size_t>(next - from));
+    for (;;) {
+        // The scan reads back to the byte before where it resumes.
+        const long first = from > start ? from - 1 : start;
+        const char* text = pieceEnd > first
+                               ? reinterpret_cast<const char*>(edit_.SendScintilla(
+                                     Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(first),
+                                     pieceEnd - first))
+                               : nullptr;
+        // The line's bytes lie before the piece in the same block of memory.
+        const char* base = text ? text - (first - start) : "";
+        const LineScan scan =
+            scanLine(line, start, base, pieceEnd - start, from, pieceEnd == end ? next : pieceEnd,
+                     styles_.data(), state, record, resume);
+        if (scan.resumed >= 0 || pieceEnd == end) {
+            const long styled = (scan.resumed >= 0 ? scan.resumed : next) - from;
+            setStyles(from, styled);
+            if (scan.resumed < 0)
+                edit_.SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(line),
+                                    static_cast<long>(scan.state));
+            return scan;
+        }
+        fresh_.resize(freshBefore);
+        pieceEnd = end;
+    }
+}
+
+HighlighterBridge::LineScan HighlighterBridge::scanLine(long line, long start, const char* base,
+                                                        long length, long from, long next,
+                                                        char* styles, std::intptr_t state,
+                                                        bool record, bool resume) {
+    const long skip = from - start; // the line's bytes not scanned
+    if (line == 0 && from == start)
+        highlighter_.ResetLineState();
+    else
+        highlighter_.SetLineState(state);
+    highlighter_.StartLineAt(base, static_cast<std::int32_t>(length),
+                             static_cast<std::int32_t>(line),
+                             static_cast<std::int32_t>(from - start));
+    ++linesScanned_;
+    // Old checkpoints past the stale span, met in order.
+    const ScanCheckpoint* old =
+        resume ? checkpoints_.firstFrom(std::max(dirtyTo_ + 1, from + 1)) : nullptr;
+    const ScanCheckpoint* const oldEnd = checkpoints_.all().data() + checkpoints_.all().size();
+    long lastPoint = from - start;
+    LineScan scan;
+    for (; !highlighter_.AtLineEnd(); highlighter_.NextToken()) {
+        const char* span = nullptr;
+        std::int32_t spanLength = 0;
+        highlighter_.TokenSpan(span, spanLength);
+        const int kind = highlighter_.TokenKind();
+        if (kind < 0 || kind >= kKinds || !known_[static_cast<std::size_t>(kind)]) [[unlikely]] {
+            learnKind(kind, highlighter_.TokenAttribute());
+            learnPending_ = learnPending_ || (kind >= 0 && kind < kKinds);
+        }
+        const char style =
+            static_cast<char>(kind >= 0 && kind < kKinds ? styleOf(kind) : Sci::STYLE_DEFAULT);
+        const long offset = span - base;
+        if (spanLength > 0 && offset >= skip && offset + spanLength <= length)
+            std::memset(styles + (offset - skip), style, static_cast<std::size_t>(spanLength));
+        const long tokenEnd = offset + spanLength;
+        if (tokenEnd >= length)
+            continue;
+        if (record && tokenEnd - lastPoint >= ScanCheckpoints::kSpacing) {
+            fresh_.push_back({.position = start + tokenEnd,
+                              .reach = start + highlighter_.ScanReach(),
+                              .state = static_cast<std::int32_t>(highlighter_.LineState())});
+            lastPoint = tokenEnd;
+        }
+        if (old) {
+            const long at = start + tokenEnd;
+            while (old != oldEnd && old->position < at)
+                ++old;
+            if (old == oldEnd || old->position >= start + length) {
+                old = nullptr;
+            } else if (old->position == at && !old->lineEnd && at < styledTo_ &&
+                       old->state == static_cast<std::int32_t>(highlighter_.LineState()) &&
+                       highlighter_.ScanReach() <= length) {
+                // The same state where the old scan was, on the same bytes from here on
+                // (the text of the stale span lies before `at`): the old styles hold. The
+                // line's old end state is kept with its end.
+                const ScanCheckpoint* lineEnd = old;
+                while (lineEnd != oldEnd && !lineEnd->lineEnd)
+                    ++lineEnd;
+                const long end = edit_.SendScintilla(Sci::SCI_GETLINEENDPOSITION,
+                                                     static_cast<unsigned long>(line));
+                if (lineEnd != oldEnd && lineEnd->position == end && end <= styledTo_) {
+                    edit_.SendScintilla(Sci::SCI_SETLINESTATE, static_cast<unsigned long>(line),
+                                        static_cast<long>(lineEnd->state));
+                    bytesScanned_ += static_cast<std::uint64_t>(at - from);
+                    scan.resumed = at;
+                    return scan;
+                }
+                old = nullptr;
+            }
+        }
+    }
+    // The line end takes the kind of the line's closing token.
+    const int endKind = highlighter_.TokenKind();
+    std::memset(styles + (length - skip),
+                endKind >= 0 && endKind < kKinds ? styleOf(endKind) : Sci::STYLE_DEFAULT,
+                static_cast<std::size_t>(next - start - length));
+    // The control keeps 32 bits of line state.
+    scan.state = static_cast<std::int32_t>(highlighter_.LineState());
+    if (record)
+        fresh_.push_back({.position = start + length,
+                          .reach = ScanCheckpoints::kUnknownReach,
+                          .state = scan.state,
+                          .lineEnd = true});
+    bytesScanned_ += static_cast<std::uint64_t>(next - from);
+    return scan;
+}
+
+void HighlighterBridge::setStyles(long from, long length) {
+    if (length <= 0)
+        return;
+    edit_.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0l);
+    edit_.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
+                        static_cast<const char*>(styles_.data()));
+    if (decorated_)
+        decorate(from, length);
 }
 
 // Lays the strike-out and frame indicators over the runs of decorated kinds in the chunk

@@ -14,10 +14,10 @@
 
 class EditorControl;
 
-// Column (0-based, as the editor counts it) of `position` in its line. Text of plain
-// ASCII before it is counted here, eight bytes at a time; anything else by the editor,
-// which walks the line from its start one character at a time (seconds on a line of
-// many megabytes).
+// Column (0-based, as the editor counts it) of `position` in its line, counted here as the
+// editor reads UTF-8 (the editor's own count walks the line from its start one character
+// at a time: seconds on a line of many megabytes); runs of plain ASCII eight bytes at a
+// time.
 long columnOf(const EditorControl& edit, long position);
 
 class LineWidths : private LogFollower {
@@ -37,6 +37,10 @@ public:
     int measure(long line) const;
 
 private:
+    // The same; `oneEach` tells whether every byte of the line is one column.
+    int measure(long line, bool* oneEach) const;
+    // `edit` is made.
+    void afterEdit(const BufferEdit& edit);
     // Lines [first, last] (0-based) are about to change. Before the edit.
     void beforeChange(long first, long last);
     // Lines [first, last] hold the edited text. After the edit.
@@ -51,4 +55,9 @@ private:
     // The last line measured after an edit and its width, valid until the next edit.
     long lastLine_ = -1;
     int lastWidth_ = 0;
+    bool lastOneEach_ = false; // every byte of it one column
+    // The one line the edit announced last changes, with its width before it; -1 for none.
+    long editedLine_ = -1;
+    int editedWidth_ = 0;
+    bool editedOneEach_ = false;
 };

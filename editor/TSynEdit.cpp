@@ -417,7 +417,7 @@ void TSynEdit::SetHighlighter(TSynCustomHighlighter* highlighter) {
     bridge_.reset();
     highlighter_ = highlighter;
     if (highlighter_)
-        bridge_ = std::make_unique<HighlighterBridge>(*this, *highlighter_);
+        bridge_ = std::make_unique<HighlighterBridge>(*this, document_.log(), *highlighter_);
     setWordChars(highlighter_ ? highlighter_->IdentifierChars() : defaultWordChars());
 }
 

@@ -19,9 +19,9 @@ constexpr std::uint64_t kPerByteTimesFour = 9; // 2.25 bytes
 // Per line: line start, line state, change-bar marks, the control's line records
 // (measured: 16 to 24 bytes).
 constexpr std::uint64_t kPerLine = 32;
-// Per byte of the longest line, laid out: characters, styles, x positions, and what
-// measuring it takes (measured: about 10 bytes).
-constexpr std::uint64_t kPerLaidOutByte = 12;
+// Per byte of the longest line, laid out: characters, styles, x positions (doubles), and
+// what measuring it takes (measured: about 13 bytes).
+constexpr std::uint64_t kPerLaidOutByte = 16;
 // The program itself, with a document of any size.
 constexpr std::uint64_t kBase = 64ull << 20;
 

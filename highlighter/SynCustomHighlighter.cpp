@@ -1,5 +1,7 @@
 #include "highlighter/SynCustomHighlighter.h"
 
+#include <limits>
+
 #include <algorithm>
 
 namespace {
@@ -63,6 +65,15 @@ void TSynCustomHighlighter::StartLine(const char* text, std::int32_t /*length*/,
                                       std::int32_t lineIndex) {
     currentLine_ = text;
     currentLineIndex_ = lineIndex;
+}
+
+void TSynCustomHighlighter::StartLineAt(const char* text, std::int32_t length,
+                                        std::int32_t lineIndex, std::int32_t /*from*/) {
+    StartLine(text, length, lineIndex);
+}
+
+std::int32_t TSynCustomHighlighter::ScanReach() const {
+    return std::numeric_limits<std::int32_t>::max();
 }
 
 TSynHighlighterAttributes*

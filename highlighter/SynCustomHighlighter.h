@@ -86,10 +86,25 @@ public:
     virtual void NextToken() = 0;
     virtual void SetLineState(std::intptr_t value) = 0;
     virtual void ResetLineState() = 0;
-    // Starts scanning a line. Contract: `text` holds `length` bytes followed by a zero byte
-    // (text[length] == 0) and stays valid and unchanged until the next StartLine. The line
-    // state must be set first (step 1 above). Overrides call this first.
+    // Starts scanning a line. Contract: `text` holds `length` bytes and stays valid and
+    // unchanged until the next StartLine; no byte after them is read (the line's end reads as
+    // a zero byte). The line state must be set first (step 1 above). Overrides call this
+    // first.
     virtual void StartLine(const char* text, std::int32_t length, std::int32_t lineIndex);
+
+    // --- Resuming inside a line (long lines are restyled from a point near an edit) ---
+    // Starts scanning the line at byte `from`: the end of a token that an earlier scan of the
+    // same line reached in the state now set (LineState() read there, right after that
+    // token). The tokens are then those of the earlier scan from `from` on, given that the
+    // bytes from `from - 1` on are the same; no byte before `from - 1` is read. A highlighter
+    // that cannot resume keeps this default (from the line's start) and the default reach.
+    virtual void StartLineAt(const char* text, std::int32_t length, std::int32_t lineIndex,
+                             std::int32_t from);
+    // One past the last byte of the line that the tokens handed out so far (the current one
+    // included) were decided on: bytes from here on may change without changing them, and
+    // a scan of a line cut here gives the same tokens up to the current one. The largest
+    // value when unknown.
+    virtual std::int32_t ScanReach() const;
 
 protected:
     TSynCustomHighlighter() = default;

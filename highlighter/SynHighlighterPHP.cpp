@@ -2,6 +2,7 @@
 
 #include "highlighter/PhpKeywords.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -140,6 +141,11 @@ void TSynPHPSyn::SetLineState(std::intptr_t value) {
 }
 
 void TSynPHPSyn::StartLine(const char* text, std::int32_t length, std::int32_t index) {
+    StartLineAt(text, length, index, 0);
+}
+
+void TSynPHPSyn::StartLineAt(const char* text, std::int32_t length, std::int32_t index,
+                             std::int32_t from) {
     TSynCustomHighlighter::StartLine(text, length, index);
     if (text == nullptr || length <= 0) {
         lineText = emptyLine;
@@ -148,7 +154,14 @@ void TSynPHPSyn::StartLine(const char* text, std::int32_t length, std::int32_t i
         lineText = text;
         lineLength = length;
     }
-    scanPos = 0;
+    scanPos = std::clamp(from, 0, lineLength);
+    lookAheadEnd = 0;
     lineIndex = index;
     NextToken();
+}
+
+std::int32_t TSynPHPSyn::ScanReach() const {
+    // A token reads at most the three bytes after it (a string's "{$" and the name's first
+    // byte, a number's ".."), the line's end included.
+    return std::max(scanPos + 3, lookAheadEnd);
 }

@@ -77,9 +77,16 @@ public:
     // Takes the low 32 bits.
     void SetLineState(std::intptr_t value) override;
     void ResetLineState() override { scanState = PhpScanState::Normal; }
-    // Contract: text[length] == 0 (see TSynCustomHighlighter::StartLine). A null text or a
-    // length <= 0 is an empty line. Scans the first token; leaves the line state as it is.
+    // Reads `length` bytes of `text` and none after (see TSynCustomHighlighter::StartLine). A
+    // null text or a length <= 0 is an empty line. Scans the first token; leaves the line
+    // state as it is.
     void StartLine(const char* text, std::int32_t length, std::int32_t lineIndex) override;
+    // The scan reads back from a token's start only within the token and to the byte before
+    // it, and ahead at most three bytes past its end, or as far as a string's embedded
+    // variable looks for its accessors.
+    void StartLineAt(const char* text, std::int32_t length, std::int32_t lineIndex,
+                     std::int32_t from) override;
+    std::int32_t ScanReach() const override;
 
     PhpTokenKind CurrentTokenKind() const { return tokenKind; }
     PhpScanState ScanState() const { return scanState; }
@@ -92,7 +99,10 @@ private:
         const php::KeywordBucket* bucket;
     };
 
-    unsigned char at(std::int32_t p) const { return static_cast<unsigned char>(lineText[p]); }
+    // The line's byte at `p`; its end reads as a zero byte.
+    unsigned char at(std::int32_t p) const {
+        return p < lineLength ? static_cast<unsigned char>(lineText[p]) : 0;
+    }
 
     // Keyword lookup (SynHighlighterPHPKeywords.cpp).
     void fillKeywordBuckets();
@@ -143,6 +153,7 @@ private:
     std::int32_t tokenStart = 0;
     PhpTokenKind tokenKind = PhpTokenKind::Null;
     PhpScanState scanState = PhpScanState::Normal;
+    std::int32_t lookAheadEnd = 0; // one past the farthest byte an embedded variable read
     std::int32_t identStart = 0;
     std::int32_t identLength = 0;
     std::array<CharHandler, 256> charHandlers;

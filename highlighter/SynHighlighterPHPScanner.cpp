@@ -1,12 +1,12 @@
 // The PHP scanner: NextToken and the per-byte handlers of TSynPHPSyn.
 //
 // Every handler starts at scanPos (== tokenStart unless said otherwise), scans exactly one token,
-// sets tokenKind and leaves scanPos at the token's end. The line is followed by a zero byte and
-// every loop stops at it: a byte after the current one is read only while the current one is not
-// zero, so no read goes past the terminating zero.
+// sets tokenKind and leaves scanPos at the token's end. The line's end reads as a zero byte (`at`)
+// and every loop stops at it, so the text need not be followed by one.
 #include "highlighter/PhpKeywords.h"
 #include "highlighter/SynHighlighterPHP.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -370,10 +370,16 @@ void TSynPHPSyn::ScanStringVariable() {
     }
 
     // Plain form: the name, then accessors [name], ['key'] and ->name. The look-ahead q runs
-    // ahead of scanPos, which moves to q only where a complete accessor chain ends.
+    // ahead of scanPos, which moves to q only where a complete accessor chain ends; it reads
+    // up to the byte after q.
     while (php::isIdentChar[at(scanPos)])
         ++scanPos;
     std::int32_t q = scanPos;
+    struct NoteReach {
+        const std::int32_t& q;
+        std::int32_t& end;
+        ~NoteReach() { end = std::max(end, q + 2); }
+    } noteReach{q, lookAheadEnd};
     std::int32_t openBrackets = 0;
     while (at(q) != 0) {
         if (at(q) == '[') {

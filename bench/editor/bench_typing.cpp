@@ -11,6 +11,10 @@
 //   BM_Key/5MB_lines, BM_Key/5MB_line  one key typed at the end of 5 MB in lines of about 80
 //                                  bytes, and at the end of the same bytes on one line
 //   BM_Key/20MB_lines, BM_Key/20MB_line  the same with 20 MB
+//   BM_KeyAt/5MB_line_middle, BM_KeyAt/5MB_line_start  one key in the middle and at the start
+//                                  of the 5 MB line, beside the same bytes in lines (a key
+//                                  in the middle and at the start of that document)
+//   BM_KeyAt/20MB_line_middle, BM_KeyAt/20MB_line_start  the same with 20 MB
 //   BM_Click/100MB_in_text         a click in the text of 100 MB, after an edit
 //   BM_Click/100MB                 a click past a line's end, after an edit that shortened
 //                                  the text: the caret is clamped to the widest line
@@ -122,6 +126,25 @@ void BM_Key(benchmark::State& state, const char* document, const char* baseline)
         static_cast<double>(w.paints - paintsBefore) / static_cast<double>(state.iterations());
 }
 
+// Where a key goes in a document: "end", "middle" (its middle byte) or "start".
+long placeOf(TSynEdit& edit, const std::string& where) {
+    const long length = edit.SendScintilla(Sci::SCI_GETLENGTH);
+    return where == "start" ? 0 : where == "middle" ? length / 2 : length;
+}
+
+// One key at `where` in `document`, beside the same in `baseline` ("" for none, measured
+// before). The caret is put there first (not measured); each key moves it on by one.
+void BM_KeyAt(benchmark::State& state, const char* document, const char* baseline,
+              const char* where) {
+    Window& w = window(document);
+    w.edit.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(placeOf(w.edit, where)));
+    settle();
+    const std::string suffix = std::string("_") + where;
+    measureCpu(
+        state, std::string("key/") + document + suffix,
+        *baseline ? std::string("key/") + baseline + suffix : "", [] {}, [&] { typeKey(w.edit); });
+}
+
 // A click on the second visible line: far right, past its end (the caret is clamped), or
 // just right of the gutter, in the text (the baseline that needs no clamp).
 void BM_Click(benchmark::State& state, const char* document, bool pastEnd) {
@@ -194,8 +217,39 @@ BENCHMARK_CAPTURE(BM_Key, 20MB_lines, "20MB_lines", "empty")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-// Few keys: with Qt shaping every piece of the line, each cost about 15 s.
 BENCHMARK_CAPTURE(BM_Key, 20MB_line, "20MB_line", "20MB_lines")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 5MB_lines_middle, "5MB_lines", "", "middle")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 5MB_line_middle, "5MB_line", "5MB_lines", "middle")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 5MB_lines_start, "5MB_lines", "", "start")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 5MB_line_start, "5MB_line", "5MB_lines", "start")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 20MB_lines_middle, "20MB_lines", "", "middle")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 20MB_line_middle, "20MB_line", "20MB_lines", "middle")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_KeyAt, 20MB_lines_start, "20MB_lines", "", "start")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_KeyAt, 20MB_line_start, "20MB_line", "20MB_lines", "start")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -285,3 +285,130 @@ TEST_F(HighlighterBridgeTest, FramesAndStrikeOutAreIndicatorsOnTheirTokens) {
     paint();
     EXPECT_NE(indicatorsAt(1, 2), 0) << "a line turned comment is struck out as it is restyled";
 }
+
+namespace {
+
+// A line of PHP of about `length` bytes with strings, comments, embedded variables and
+// numbers, so that an edit can change what the rest of the line is.
+std::string longPhpLine(std::size_t length) {
+    static const char* const pieces[] = {
+        " $s = 'quoted text';",
+        " /* a comment */",
+        " echo \"a $b[c] {$d->e} f\";",
+        " if ($x) { return 0x1F; }",
+        "\t$n = 1..5;",
+        " $a->b(1.5e3, [2, 3]);",
+        " foreach ($list as $key => $value) { print $key . $value; }"};
+    std::string text = "<?php";
+    for (std::size_t i = 0; text.size() < length; ++i)
+        text += pieces[(i * 5 + i / 7) % std::size(pieces)];
+    return text;
+}
+
+struct Styled {
+    std::string styles;
+    std::vector<long> states;
+    friend bool operator==(const Styled&, const Styled&) = default;
+};
+
+// Every style byte and line state of an editor's text, as far as stale styled through the end
+// (styling from 0 would drop every style first).
+Styled styledWhole(TSynEdit& edit) {
+    edit.SendScintilla(Sci::SCI_COLOURISE,
+                       static_cast<unsigned long>(edit.SendScintilla(Sci::SCI_GETENDSTYLED)), -1L);
+    Styled styled;
+    const long length = edit.SendScintilla(Sci::SCI_GETLENGTH);
+    styled.styles.resize(static_cast<std::size_t>(length));
+    for (long p = 0; p < length; ++p)
+        styled.styles[static_cast<std::size_t>(p)] = static_cast<char>(
+            edit.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+    for (long line = 0; line < edit.SendScintilla(Sci::SCI_GETLINECOUNT); ++line)
+        styled.states.push_back(
+            edit.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line)));
+    return styled;
+}
+
+} // namespace
+
+// A long line is styled again from the last checkpoint before an edit and only until the old
+// styles hold again; whatever the edit does to the rest of the line and the lines after, the
+// styles and line states are those of the same text styled afresh.
+TEST_F(HighlighterBridgeTest, EditsInLongLinesStyleAsTheSameTextStyledAfresh) {
+    const std::string line = longPhpLine(200'000);
+    const std::string text = "<?php\n$first = 1;\n" + line + "\n$mid = 2;\n" + line + "\n$end;\n";
+    const long lineStart = 18;
+    const long end = lineStart + static_cast<long>(line.size());
+    const struct Edit {
+        long at;
+        long erase;
+        std::string insert;
+    } typedKey{end, 0, "x"};
+    const struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        long mostScanned;       // bytes; 0: no bound
+        bool paintEach = false; // each edit styled as it is shown, not all of them at once
+    } cases[] = {
+        {"a key at the end", {typedKey}, 3 * ScanCheckpoints::kSpacing},
+        {"keys at the end",
+         {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
+         3 * ScanCheckpoints::kSpacing},
+        {"keys at the end, each shown",
+         {typedKey, {end + 1, 0, "y"}, {end + 2, 0, ";"}},
+         3 * ScanCheckpoints::kSpacing,
+         true},
+        {"keys in the middle and at the end", {{lineStart + 150'000, 0, "z"}, typedKey}, 0},
+        {"a key in the middle", {{lineStart + 100'001, 0, " "}}, 4 * ScanCheckpoints::kSpacing},
+        {"a key at the start", {{lineStart, 0, "$"}}, 3 * ScanCheckpoints::kSpacing},
+        {"a key on the line above", {{10, 0, "9"}}, 3 * ScanCheckpoints::kSpacing},
+        {"a quote that makes the rest of the line a string", {{lineStart + 50'000, 0, "'"}}, 0},
+        {"a comment opened and closed again",
+         {{lineStart + 70'000, 0, "/*"}, {lineStart + 70'020, 0, "*/"}},
+         0},
+        {"an embedded variable's accessors cut", {{lineStart + 120'000, 0, "\"$a['"}}, 0},
+        {"a deletion over many checkpoints",
+         {{lineStart + 30'000, 40'000, ""}},
+         4 * ScanCheckpoints::kSpacing},
+        {"a line break in the middle", {{lineStart + 100'000, 0, "\n"}}, 0},
+        {"two lines joined", {{end, 1, ""}}, 0},
+        {"a line break typed and deleted",
+         {{lineStart + 100'000, 0, "\n"}, {lineStart + 100'000, 1, ""}},
+         0},
+    };
+    for (const Case& c : cases) {
+        edit.SendScintilla(Sci::SCI_SETTEXT, 0UL, text.c_str());
+        styleAll();
+        HighlighterBridge& bridge = *edit.highlighterBridge();
+        ASSERT_FALSE(bridge.checkpoints().all().empty());
+        std::string edited = text;
+        for (const Edit& e : c.edits) {
+            send(Sci::SCI_DELETERANGE, static_cast<unsigned long>(e.at), e.erase);
+            edit.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(e.at),
+                               e.insert.c_str());
+            edited.replace(static_cast<std::size_t>(e.at), static_cast<std::size_t>(e.erase),
+                           e.insert);
+            if (c.paintEach && &e != &c.edits.back())
+                styleAll();
+        }
+        const std::uint64_t scannedBefore = bridge.bytesScanned();
+        const Styled got = styledWhole(edit);
+        const std::uint64_t scanned = bridge.bytesScanned() - scannedBefore;
+        ASSERT_TRUE(edit.byteRange(0, edit.bufferLength()) == edited) << c.what;
+
+        TSynEdit fresh;
+        TSynPHPSyn freshHl;
+        fresh.SetHighlighter(&freshHl);
+        fresh.SendScintilla(Sci::SCI_SETTEXT, 0UL, edited.c_str());
+        const Styled expected = styledWhole(fresh);
+        fresh.SetHighlighter(nullptr);
+        std::size_t same = 0;
+        while (same < expected.styles.size() && got.styles[same] == expected.styles[same])
+            ++same;
+        EXPECT_EQ(same, expected.styles.size())
+            << c.what << ": byte " << same << " styled " << int(got.styles[same]) << ", afresh "
+            << int(expected.styles[same]);
+        EXPECT_EQ(got.states, expected.states) << c.what;
+        if (c.mostScanned > 0)
+            EXPECT_LE(scanned, static_cast<std::uint64_t>(c.mostScanned)) << c.what;
+    }
+}

@@ -59,9 +59,9 @@ std::string misplaced(TSynEdit& edit, const std::string& text) {
     // Each character's left edge; the line's end is left out: the control adds room there
     // for the slant of italic text.
     for (std::size_t byte = 0; byte < text.size() && wrong < 5; ++unit) {
-        // The control keeps positions as float and hands them out truncated.
-        const float qt = static_cast<float>(laidOut.cursorToX(static_cast<int>(unit)));
-        const long expected = static_cast<long>(qt + static_cast<float>(x0));
+        // The control hands positions out truncated.
+        const double qt = laidOut.cursorToX(static_cast<int>(unit));
+        const long expected = static_cast<long>(qt + static_cast<double>(x0));
         const long got =
             edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(byte));
         if (got != expected) {
@@ -131,6 +131,12 @@ TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
         {"UTF-8 characters are one column each",
          "$caf\xC3\xA9 = '\xE2\x82\xAC\xF0\x9F\x98\x80'\tx;\n"},
         {"invalid UTF-8 bytes", "a\xFF\xFE\tb\xC3(c\n"},
+        {"overlong, surrogate and out-of-range sequences",
+         "\xE0\x80\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xF0\x80\x80\x80 \xC0\xAF\tx\n"},
+        {"non-characters and cut sequences",
+         "\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 \xF0\x9F\xBF\xBF \xE2\x82 \xF0\x9F\x98\n"},
+        {"a long run of ASCII around a character and a tab",
+         "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz0123456789\tABCDEFGHIJKLMNOP\xE2\x82\xAC\n"},
         {"other control bytes", "a\x01\x1F b\x7F\tc\n"},
     };
     for (const Case& c : cases) {
@@ -251,6 +257,56 @@ TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
                 << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
         }
         edit.SetHighlighter(nullptr);
+    }
+}
+
+// The x of each byte of `text`'s last `tail` bytes (and of its end), from the first of them,
+// in an editor set up as the window sets it up, scrolled to the line's end.
+std::vector<long> tailPlaces(const std::string& text, std::size_t tail) {
+    TSynPHPSyn php;
+    TSynEdit edit;
+    configureEditor(edit);
+    edit.SetHighlighter(&php);
+    edit.resize(500, 300);
+    edit.show();
+    if (!QTest::qWaitForWindowExposed(&edit))
+        return {};
+    edit.SendScintilla(B::SCI_SETTEXT, 0UL, text.c_str());
+    edit.SendScintilla(B::SCI_DOCUMENTEND);
+    const long end = static_cast<long>(text.size());
+    const long from = end - static_cast<long>(tail);
+    std::vector<long> xs = placesOf(edit, {from});
+    for (long p = from; p <= end; ++p)
+        xs.push_back(edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, p) - xs.front());
+    edit.SetHighlighter(nullptr);
+    return xs;
+}
+
+// The end of a line of tens of millions of characters is drawn where the same text on a
+// line of its own is: positions far from the line's start keep their fractions (a position
+// held in single precision is a multiple of 16 pixels beyond 2^27).
+TEST(LongLinePlaces, TheEndOfAVeryLongLineIsPlacedAsOnAShortLine) {
+    const std::string phrase =
+        " if ( 'ASC' === strtoupper( $order ) ) { return 'ASC'; } else { return 'DESC'; }";
+    const std::size_t tail = phrase.size() * 3;
+    std::string shortLine = "<?php";
+    for (int i = 0; i < 3; ++i)
+        shortLine += phrase;
+    const std::vector<long> expected = tailPlaces(shortLine, tail);
+    ASSERT_EQ(expected.size(), tail + 2);
+    for (std::size_t characters : {18'000'000u, 40'000'000u}) {
+        std::string line = "<?php";
+        line.reserve(characters + phrase.size());
+        while (line.size() + phrase.size() <= characters)
+            line += phrase;
+        const std::vector<long> got = tailPlaces(line, tail);
+        ASSERT_EQ(got.size(), expected.size());
+        std::size_t same = 1;
+        while (same < got.size() && got[same] == expected[same])
+            ++same;
+        EXPECT_EQ(same, got.size())
+            << line.size() << " characters: byte " << line.size() - tail + same - 1 << " at x "
+            << got[same] << " from the tail's start, on a short line at x " << expected[same];
     }
 }
 

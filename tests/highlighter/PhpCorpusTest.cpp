@@ -1,7 +1,9 @@
 // Token invariants over every line of a real PHP corpus (the folder named by TORVANE_CORPUS):
 // tokens follow each other without gap or overlap and cover the line, the last is an empty
-// Null at the line length, and the state at each line end is 0 to 3. Each line sits in an
-// exactly sized buffer followed by its zero byte, so a read past it shows under ASan/valgrind.
+// Null at the line length, and the state at each line end is 0 to 3; a scan resumed at a
+// token's end gives the same tokens, and so does a line cut where the scan had read to. Each line
+// sits in an exactly sized buffer followed by its zero byte, so a read past it shows under
+// ASan/valgrind.
 #include "PhpTokenDump.h"
 #include "ScanTestSupport.h"
 
@@ -36,6 +38,7 @@ TEST(PhpCorpus, EveryLineKeepsTheTokenInvariants) {
         bytes += text.size();
         std::int32_t index = 0;
         std::intptr_t state = 0;
+        std::intptr_t previous = 0;
         for (std::string_view line : phpdump::splitLines(text)) {
             auto buffer = std::make_unique<char[]>(line.size() + 1);
             line.copy(buffer.get(), line.size());
@@ -50,6 +53,11 @@ TEST(PhpCorpus, EveryLineKeepsTheTokenInvariants) {
             state = scan.state;
             ASSERT_EQ(violation, "") << entry.path() << " line " << index << ": "
                                      << hltest::render({{PhpTokenKind::String, std::string(line)}});
+            // Resumed at token ends and cut where the scan had read to, as the editor
+            // restyles long lines.
+            ASSERT_EQ(hltest::resumeMismatch(line, index == 0 ? 0 : previous), "")
+                << entry.path() << " line " << index;
+            previous = state;
             ++index;
             ++lines;
         }
