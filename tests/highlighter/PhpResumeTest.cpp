@@ -67,7 +67,7 @@ TEST(PhpResume, LinesThatLookFarAheadResumeAndCutExactly) {
         {"a string going on from the line above", "still \" . $x; 'open", 2},
         {"a comment going on from the line above", "more */ $y = '*/';", 3},
         {"a variable the line above left half-read", "$z->q inside\" $w;", 4},
-        {"symbols that join", "$a <<= 1; $b <=> $c; $d ??= $e; $f->g; $h::i; <?php ?>", 0},
+        {"symbols that join", "$a <<= 1; $b <=> $c; $d ?" "?= $e; $f->g; $h::i; <?php ?>", 0},
         {"bytes of every kind", std::string("\x01\x7f\xff\xc3\xa9@`\\#x\n", 11), 0},
     };
     for (const Case& c : cases)
