@@ -281,7 +281,8 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
                 }
             }
         }
-        // From the buffer as it is, held blanks included: no edit is appended to it.
+        // The whole text. From `Source::Buffer` it holds the held blanks too, so its mark
+        // stays unset and no edit is ever appended to it.
         Written what{generation(), {}, document.fileName()};
         if (source == Source::Text)
             what.mark.mark(document);
