@@ -408,7 +408,8 @@ TEST_F(HighlighterBridgeTest, EditsInLongLinesStyleAsTheSameTextStyledAfresh) {
             << c.what << ": byte " << same << " styled " << int(got.styles[same]) << ", afresh "
             << int(expected.styles[same]);
         EXPECT_EQ(got.states, expected.states) << c.what;
-        if (c.mostScanned > 0)
+        if (c.mostScanned > 0) {
             EXPECT_LE(scanned, static_cast<std::uint64_t>(c.mostScanned)) << c.what;
+        }
     }
 }
