@@ -1,6 +1,7 @@
 #include "app/RecoveryWatch.h"
 
 #include "editor/TSynEdit.h"
+#include "files/FileIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@ RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::string folder)
     pauseTimer_.setSingleShot(true);
     connect(&pauseTimer_, &QTimer::timeout, this, &RecoveryWatch::consider);
     connect(&edit_, &TSynEdit::OnChange, this, &RecoveryWatch::edited);
+    connect(&baseWatch_, &QFileSystemWatcher::fileChanged, this, &RecoveryWatch::baseChanged);
     g_current = this;
 }
 
@@ -51,6 +53,9 @@ void RecoveryWatch::setUnsaved(bool unsaved) {
         copied_ = generation();
         copy_.remove(); // a write under way is dropped
         onDisk_ = Written{};
+        urgent_ = false;
+        if (!baseWatch_.files().isEmpty())
+            baseWatch_.removePaths(baseWatch_.files());
         retry_ = std::chrono::milliseconds(0);
         retryAt_ = {};
         if (failing_) {
@@ -69,10 +74,17 @@ void RecoveryWatch::edited() {
 }
 
 void RecoveryWatch::consider() {
+    if (urgent_ && !writing_ && copy_.standsOnFile()) {
+        // The file the copy stands on changed: the copy no longer holds the text.
+        copied_ = kNoCopy;
+        onDisk_ = Written{};
+    }
     if (!unsaved_ || snapshot_ || writing_ || copied_ == generation())
         return; // the thread, when running, calls again when done
     const auto now = std::chrono::steady_clock::now();
-    const auto wait = std::max({lastEdit_ + pause_, lastStart_ + interval_, retryAt_}) - now;
+    const auto wait =
+        (urgent_ ? retryAt_ : std::max({lastEdit_ + pause_, lastStart_ + interval_, retryAt_})) -
+        now;
     if (wait > std::chrono::steady_clock::duration::zero()) {
         pauseTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(wait) +
                           std::chrono::milliseconds(1));
@@ -84,6 +96,12 @@ void RecoveryWatch::consider() {
         append(std::move(*record));
         return;
     }
+    if (std::optional<OnFile> onFile = dueOnFile()) {
+        lastStart_ = now;
+        writeOnFile(std::move(*onFile), false);
+        return;
+    }
+    urgent_ = false;
     std::vector<std::pair<long, long>> ranges = edit_.document().textPieces();
     std::size_t size = 0;
     for (auto [from, to] : ranges)
@@ -199,26 +217,102 @@ void RecoveryWatch::writerDone() {
     consider(); // edits made while it was written, or the retry
 }
 
+bool RecoveryWatch::appendable(const std::vector<torvane::TextReplacement>& edits,
+                               std::uint64_t baseSize, std::uint64_t logged,
+                               std::uint64_t replacements) {
+    std::uint64_t bytes = 0;
+    for (const torvane::TextReplacement& replacement : edits)
+        bytes += replacement.inserted.size() + 3 * sizeof(std::uint64_t);
+    const std::uint64_t allowed = std::max(baseSize / 4, kLeastLog);
+    return bytes <= kLargestRecord && logged + bytes <= allowed &&
+           replacements + edits.size() <= kMostReplacements;
+}
+
 std::optional<torvane::RecoveryRecord> RecoveryWatch::dueRecord() const {
     const Document& document = edit_.document();
     if (copied_ == kNoCopy || !onDisk_.mark.marked() || onDisk_.generation != copied_ ||
         copy_.state() != copied_ || document.fileName() != onDisk_.name)
         return std::nullopt;
+    // A copy standing on a file that changed no longer holds the text, whether or not the
+    // file's watch told so yet.
+    if (copy_.standsOnFile()) {
+        const std::optional<Document::LoadedFile>& loaded = document.loadedFile();
+        if (!loaded || torvane::fileIdentity(loaded->file.path) != loaded->file.identity)
+            return std::nullopt;
+    }
     std::optional<std::vector<torvane::TextReplacement>> replacements =
         onDisk_.mark.since(document);
-    if (!replacements)
-        return std::nullopt;
-    std::uint64_t bytes = 0;
-    for (const torvane::TextReplacement& replacement : *replacements)
-        bytes += replacement.inserted.size() + 3 * sizeof(std::uint64_t);
-    const std::uint64_t allowed = std::max(copy_.baseSize() / 4, kLeastLog);
-    if (bytes > kLargestRecord || copy_.logSize() + bytes > allowed ||
-        copy_.loggedReplacements() + replacements->size() > kMostReplacements)
+    if (!replacements ||
+        !appendable(*replacements, copy_.baseSize(), copy_.logSize(), copy_.loggedReplacements()))
         return std::nullopt;
     return torvane::RecoveryRecord{.from = copied_,
                                    .to = document.generation(),
                                    .hasLines = !document.noLines(),
                                    .replacements = std::move(*replacements)};
+}
+
+std::optional<RecoveryWatch::OnFile> RecoveryWatch::dueOnFile() {
+    const Document& document = edit_.document();
+    const std::optional<Document::LoadedFile>& loaded = document.loadedFile();
+    if (!loaded || loaded->file.path != document.fileName() ||
+        torvane::fileIdentity(loaded->file.path) != loaded->file.identity)
+        return std::nullopt;
+    TextChanges atLoad;
+    atLoad.markLoaded(document);
+    std::optional<std::vector<torvane::TextReplacement>> replacements = atLoad.since(document);
+    if (!replacements || !appendable(*replacements, loaded->textSize, 0, 0))
+        return std::nullopt;
+    // Only a file whose changes are seen can stand as the base.
+    const QString path = QString::fromStdString(loaded->file.path);
+    if (!baseWatch_.files().contains(path)) {
+        if (!baseWatch_.files().isEmpty())
+            baseWatch_.removePaths(baseWatch_.files());
+        if (!baseWatch_.addPath(path))
+            return std::nullopt;
+    }
+    return OnFile{.base = {.fileSize = static_cast<std::uint64_t>(loaded->file.identity.size),
+                           .contentHash = loaded->contentHash,
+                           .textSize = loaded->textSize},
+                  .hasLines = loaded->hasLines,
+                  .state = loaded->generation,
+                  .record = {.from = loaded->generation,
+                             .to = document.generation(),
+                             .hasLines = !document.noLines(),
+                             .replacements = std::move(*replacements)}};
+}
+
+bool RecoveryWatch::writeOnFile(OnFile onFile, bool now) {
+    using Outcome = torvane::RecoveryCopy::Outcome;
+    Written what{onFile.record.to, {}, edit_.document().fileName()};
+    what.mark.mark(edit_.document());
+    // Two tickets: the base, then the record appended to it.
+    const std::uint64_t ticket = copy_.ticket();
+    const std::uint64_t appendTicket = copy_.ticket();
+    auto write = [this, ticket, appendTicket, name = what.name](const OnFile& onFile) {
+        Outcome outcome = copy_.write(ticket, name, onFile.hasLines, {}, onFile.state, onFile.base);
+        return outcome == Outcome::Written ? copy_.append(appendTicket, onFile.record) : outcome;
+    };
+    if (now) {
+        const Outcome outcome = write(onFile);
+        wrote(outcome, what);
+        return outcome == Outcome::Written;
+    }
+    writingWhat_ = std::move(what);
+    outcome_ = Outcome::Failed;
+    runOnWriter([this, write, onFile = std::move(onFile)] { outcome_ = write(onFile); },
+                &RecoveryWatch::writerDone);
+    return true;
+}
+
+void RecoveryWatch::baseChanged() {
+    if (!baseWatch_.files().isEmpty())
+        baseWatch_.removePaths(baseWatch_.files());
+    // A copy standing on the file, or being written to stand on it, lost its text with the
+    // file: the text is copied whole as soon as can be.
+    if (!unsaved_ || (!copy_.standsOnFile() && !writing_))
+        return;
+    urgent_ = true;
+    consider();
 }
 
 void RecoveryWatch::append(torvane::RecoveryRecord record) {
@@ -280,6 +374,8 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
                     return true;
                 }
             }
+            if (std::optional<OnFile> onFile = dueOnFile(); onFile && writeOnFile(*onFile, true))
+                return true;
         }
         // The whole text. From `Source::Buffer` it holds the held blanks too, so its mark
         // stays unset and no edit is ever appended to it.

@@ -8,7 +8,12 @@
 // read from the document's edit log): a pause costs what its edits cost. The whole text
 // (the copy's base) is written instead after the first edit since a load or a save, when
 // the appended records would pass a quarter of the base, and whenever an append cannot
-// be told or made. For the base a thread of its own first makes room for the text
+// be told or made. A document loaded from a file and not saved since needs no base of its
+// own while the file is unchanged: the copy stands on the file (RecoveryCopy::FileBase)
+// and holds only the edits since the load. The file is watched meanwhile; when it changes
+// (another program wrote it) a base of the text is written at once.
+//
+// For a base of the text a thread of its own first makes room for the text
 // (touching fresh memory costs the system more than copying into it: about 5 ms a
 // megabyte here, and at times 100 ms for one), then the text is copied from the editor
 // into that room in pieces, one piece per turn of the event loop, so that no turn blocks
@@ -18,6 +23,7 @@
 #include "editor/TextChanges.h"
 #include "files/RecoveryCopy.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -121,6 +127,24 @@ private:
     std::optional<torvane::RecoveryRecord> dueRecord() const;
     // Starts appending `record` on the thread.
     void append(torvane::RecoveryRecord record);
+    // Whether the record's edits may be appended to a copy of `baseSize` bytes that
+    // holds `logged` bytes of records with `replacements` replacements already.
+    static bool appendable(const std::vector<torvane::TextReplacement>& edits,
+                           std::uint64_t baseSize, std::uint64_t logged,
+                           std::uint64_t replacements);
+    // A copy that stands on the document's file: its base and its first record, when the
+    // text was loaded from that file, the file is unchanged since and is watched.
+    struct OnFile {
+        torvane::RecoveryCopy::FileBase base;
+        bool hasLines = false;
+        std::uint64_t state = 0;
+        torvane::RecoveryRecord record;
+    };
+    std::optional<OnFile> dueOnFile();
+    // Writes the copy standing on the file: on the thread, or here and now (`now`).
+    bool writeOnFile(OnFile onFile, bool now);
+    // The file a copy stands on changed: the copy no longer holds the text.
+    void baseChanged();
     // Starts the thread: `work`, then `done` back on this thread.
     void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
     void roomReady();
@@ -147,6 +171,10 @@ private:
     Written writingWhat_;
     // What the copy on disk holds: its text's mark and the name in its base.
     Written onDisk_;
+    // Watches the file the copy stands on; `urgent_`: a base is written without waiting
+    // for a pause, since the copy on disk lost its text.
+    QFileSystemWatcher baseWatch_;
+    bool urgent_ = false;
     bool failing_ = false;
     std::chrono::milliseconds retry_{0};              // the wait after the last failure
     std::chrono::steady_clock::time_point retryAt_{}; // no copy before then

@@ -224,6 +224,7 @@ void Document::settle() {
 // ---- The whole text
 
 void Document::replaced(bool hasLines) {
+    loaded_.reset(); // set again by a load that succeeds
     noLines_ = !hasLines;
     linesBeforeInsertion_ = -1;
     log_.recordReset();
@@ -312,9 +313,13 @@ void Document::load(DocumentLoad& reading) {
         caretToStart(control_);
         std::rethrow_exception(failure);
     }
-    if (reading.result().identity)
-        remembered_ = torvane::RememberedFile{path, *reading.result().identity};
-    replaced(reading.result().hasLines);
+    const torvane::LineReadResult& read = reading.result();
+    replaced(read.hasLines);
+    if (read.identity) {
+        remembered_ = torvane::RememberedFile{path, *read.identity};
+        loaded_ = LoadedFile{*remembered_, read.contentHash, read.textSize, log_.generation(),
+                             read.hasLines};
+    }
     caretToStart(control_);
 }
 
@@ -385,6 +390,7 @@ void Document::write(const std::string& path, torvane::AtomicFile::Journal journ
         remembered_ = torvane::RememberedFile{path, *written};
     else
         remembered_.reset();
+    loaded_.reset(); // the file holds the text as saved now
     log_.recordSaved();
 }
 

@@ -56,6 +56,18 @@ public:
     // The file the text was last loaded from or saved to, as it was then; nothing after
     // clearing or a load that failed.
     const std::optional<torvane::RememberedFile>& rememberedFile() const { return remembered_; }
+    // The file the text was loaded from, while the text as loaded is still the file's
+    // (until the text is replaced or saved): with the hash of the bytes read and the size
+    // of the text they gave, and the log's generation right after the load. A recovery
+    // copy can stand on that file instead of copying the text.
+    struct LoadedFile {
+        torvane::RememberedFile file;
+        std::uint64_t contentHash = 0;
+        std::uint64_t textSize = 0;
+        std::uint64_t generation = 0;
+        bool hasLines = false;
+    };
+    const std::optional<LoadedFile>& loadedFile() const { return loaded_; }
 
     // ---- The text
 
@@ -190,4 +202,5 @@ private:
     std::string fileName_;
     bool saved_ = false;
     std::optional<torvane::RememberedFile> remembered_;
+    std::optional<LoadedFile> loaded_;
 };

@@ -68,6 +68,13 @@ void TextChanges::mark(const Document& document) {
     held_ = document.heldBlanks().heldRanges();
 }
 
+void TextChanges::markLoaded(const Document& document) {
+    held_.clear(); // a load leaves no blanks held
+    generation_.reset();
+    if (const std::optional<Document::LoadedFile>& loaded = document.loadedFile())
+        generation_ = loaded->generation;
+}
+
 std::optional<std::vector<torvane::TextReplacement>>
 TextChanges::since(const Document& document) const {
     if (!generation_)

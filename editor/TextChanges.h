@@ -25,6 +25,9 @@ public:
     // Marks the document's text as it is now (its log's generation and held blanks, as of
     // its last settle) as the one later changes are told from.
     void mark(const Document& document);
+    // Marks the text as it was loaded from the document's file (Document::loadedFile), or
+    // nothing when the text was not loaded from a file since it was last replaced or saved.
+    void markLoaded(const Document& document);
     bool marked() const { return generation_.has_value(); }
     // The generation marked; 0 when none is.
     std::uint64_t generation() const { return generation_.value_or(0); }

@@ -43,6 +43,8 @@ public:
 class EReadError : public EditorError {
 public:
     explicit EReadError(int errnum = 0) : EditorError("Stream read error" + systemReason(errnum)) {}
+    // With a reason that is not the system's.
+    explicit EReadError(const std::string& reason) : EditorError("Stream read error: " + reason) {}
 };
 
 // Writing failed part-way (full disk, file size limit).

@@ -1,5 +1,6 @@
 #include "files/LineReader.h"
 
+#include "files/ContentHash.h"
 #include "files/DocumentSize.h"
 #include "files/Errors.h"
 #include "files/SystemFile.h"
@@ -53,6 +54,8 @@ public:
     }
 
     bool sawBytes() const { return sawBytes_; }
+    // Bytes handed on so far.
+    std::uint64_t handedOn() const { return handedOn_; }
 
 private:
     // Passes text on, holding back a final LF until more text follows it.
@@ -62,6 +65,7 @@ private:
         sawBytes_ = true;
         if (heldLF_) {
             (*sink_)("\n", 1);
+            ++handedOn_;
             heldLF_ = false;
         }
         if (p[n - 1] == '\n') {
@@ -70,12 +74,14 @@ private:
         }
         if (n > 0)
             (*sink_)(p, n);
+        handedOn_ += n;
     }
 
     const Sink* sink_ = nullptr;
     bool lastWasCR_ = false;
     bool heldLF_ = false;
     bool sawBytes_ = false;
+    std::uint64_t handedOn_ = 0;
 };
 
 // Bytes this process can still get: what the system has left (free memory and swap) and
@@ -149,6 +155,7 @@ struct LineReader::State {
     files::SystemFile file;
     std::unique_ptr<char[]> raw;
     LineEndFilter filter;
+    ContentHash hash;
     LineReadResult result;
     std::size_t size = 0;
     std::uint64_t bound = 0;
@@ -214,6 +221,7 @@ bool LineReader::readPiece(const Sink& sink) {
                                       kReadPieceSize, s.bound - s.result.fileSize)));
     if (n > 0) {
         s.result.fileSize += n;
+        s.hash.add(s.raw.get(), n);
         s.filter.feed(s.raw.get(), n, sink);
         return true;
     }
@@ -222,6 +230,8 @@ bool LineReader::readPiece(const Sink& sink) {
     if (s.size == 0 && s.result.fileSize == s.bound && readSome(s.raw.get(), 1) > 0)
         throw EReadError(EFBIG);
     s.result.hasLines = s.filter.sawBytes();
+    s.result.contentHash = s.hash.value();
+    s.result.textSize = s.filter.handedOn();
     s.done = true;
     return false;
 }

@@ -21,6 +21,10 @@ struct LineReadResult {
     std::size_t fileSize = 0;             // bytes read from the file (no more than checked)
     bool hasLines = false;                // false only for an empty file
     std::optional<FileIdentity> identity; // of the file as it was opened
+    // Once the read is whole: the hash of the bytes read (ContentHash) and the size of the
+    // normalised text they gave.
+    std::uint64_t contentHash = 0;
+    std::uint64_t textSize = 0;
 };
 
 // Size of the pieces handed to the sink.

@@ -1,13 +1,16 @@
 #include "files/RecoveryCopy.h"
 
 #include "files/CacheFiles.h"
+#include "files/ContentHash.h"
 #include "files/Errors.h"
 #include "files/FileHelpers.h"
+#include "files/LineReader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +18,9 @@
 namespace torvane {
 namespace {
 
-const char* const kMagic = "Torvane recovery copy 2\n";
-// Copies of the first version hold a base alone.
+const char* const kMagic = "Torvane recovery copy 3\n";
+// Copies of the second version have no "base" field; those of the first hold a base alone.
+const char* const kMagicWithoutFileBase = "Torvane recovery copy 2\n";
 const char* const kMagicWithoutRecords = "Torvane recovery copy 1\n";
 const char* const kLockSuffix = ".lock";
 // Everything before the text: the magic line and a name of at most PATH_MAX bytes.
@@ -28,11 +32,67 @@ std::string prefix() {
 }
 
 std::string header(const std::string& fileName, bool hasLines, std::uint64_t state,
-                   std::uint64_t textSize) {
+                   std::uint64_t textSize, const std::optional<RecoveryCopy::FileBase>& fileBase) {
+    std::string base;
+    if (fileBase) {
+        base = "file " + std::to_string(fileBase->fileSize) + " " +
+               std::to_string(fileBase->contentHash);
+        textSize = fileBase->textSize;
+    }
     std::string head = kMagic + cachefiles::field("name", fileName) +
                        cachefiles::field("lines", hasLines ? "1" : "0") +
-                       cachefiles::field("state", std::to_string(state));
+                       cachefiles::field("state", std::to_string(state)) +
+                       cachefiles::field("base", base);
     return head + "text " + std::to_string(textSize) + "\n";
+}
+
+std::optional<std::uint64_t> number(std::string_view digits) {
+    std::uint64_t value = 0;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// The "base" field of a copy whose base is its file: "file SIZE HASH".
+std::optional<RecoveryCopy::FileBase> fileBaseOf(std::string_view field) {
+    if (!field.starts_with("file "))
+        return std::nullopt;
+    field.remove_prefix(5);
+    const std::size_t blank = field.find(' ');
+    if (blank == std::string_view::npos)
+        return std::nullopt;
+    auto size = number(field.substr(0, blank));
+    auto hash = number(field.substr(blank + 1));
+    if (!size || !hash)
+        return std::nullopt;
+    return RecoveryCopy::FileBase{.fileSize = *size, .contentHash = *hash};
+}
+
+// Why the file `path` does not hold the bytes `base` stands on; empty when it does. Reads
+// the file whole, as a load would (a regular file, opened without blocking).
+std::string fileBaseProblem(const std::string& path, const RecoveryCopy::FileBase& base) {
+    const std::string changed = "it holds changes to \"" + path +
+                                "\", which has changed since they were made, so they cannot "
+                                "be applied to it";
+    files::SystemFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return changed;
+    if (static_cast<std::uint64_t>(st.st_size) != base.fileSize)
+        return changed;
+    ContentHash hash;
+    std::vector<char> piece(kPieceSize);
+    std::uint64_t read = 0;
+    while (read < base.fileSize) {
+        const ssize_t n = files::readSome(file.get(), piece.data(), piece.size());
+        if (n <= 0)
+            return changed;
+        hash.add(piece.data(), static_cast<std::size_t>(n));
+        read += static_cast<std::uint64_t>(n);
+    }
+    return read == base.fileSize && hash.value() == base.contentHash ? std::string() : changed;
 }
 
 } // namespace
@@ -68,7 +128,8 @@ bool RecoveryCopy::ensureName() {
 RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::string& fileName,
                                           bool hasLines,
                                           const std::vector<std::string_view>& pieces,
-                                          std::uint64_t state) {
+                                          std::uint64_t state,
+                                          const std::optional<FileBase>& fileBase) {
     std::string folder, target;
     {
         std::lock_guard lock(mutex_);
@@ -96,7 +157,7 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
     if (!file)
         return failed(errno);
     const int fd = file.get();
-    std::string head = header(fileName, hasLines, state, size);
+    std::string head = header(fileName, hasLines, state, size, fileBase);
     int error = files::writeAll(fd, head.data(), head.size());
     for (std::size_t i = 0; i < pieces.size() && !error; ++i)
         error = files::writeAll(fd, pieces[i].data(), pieces[i].size());
@@ -124,8 +185,9 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
                 files::syncFolder(folder);
                 file_ = std::move(file);
                 state_ = state;
+                onFile_ = fileBase.has_value();
                 end_ = head.size() + size;
-                baseSize_ = size;
+                baseSize_ = fileBase ? fileBase->textSize : size;
                 logSize_ = 0;
                 replacements_ = 0;
             }
@@ -177,6 +239,11 @@ std::optional<std::uint64_t> RecoveryCopy::state() const {
     return state_;
 }
 
+bool RecoveryCopy::standsOnFile() const {
+    std::lock_guard lock(mutex_);
+    return onFile_;
+}
+
 std::uint64_t RecoveryCopy::baseSize() const {
     std::lock_guard lock(mutex_);
     return baseSize_;
@@ -205,6 +272,7 @@ void RecoveryCopy::remove() {
     present_ = false;
     file_.reset();
     state_.reset();
+    onFile_ = false;
     baseSize_ = logSize_ = replacements_ = 0;
 }
 
@@ -302,8 +370,10 @@ bool FoundRecoveryCopy::readHeader(std::string& why) {
     why = "it is damaged: no text can be read from it";
     if (!head || !statted)
         return false;
-    const bool withRecords = std::string_view(*head).starts_with(kMagic);
-    if (!withRecords && !std::string_view(*head).starts_with(kMagicWithoutRecords))
+    const std::string_view magic = std::string_view(*head).substr(0, std::strlen(kMagic));
+    const bool withFileBase = magic == kMagic;
+    const bool withRecords = withFileBase || magic == kMagicWithoutFileBase;
+    if (!withRecords && magic != kMagicWithoutRecords)
         return false;
     cachefiles::FieldReader reader(*head, std::string_view(kMagic).size());
     auto name = reader.next("name");
@@ -315,20 +385,41 @@ bool FoundRecoveryCopy::readHeader(std::string& why) {
     std::uint64_t state = 0;
     if (withRecords) {
         auto stateField = reader.next("state");
-        if (!stateField)
+        std::optional<std::uint64_t> value = stateField ? number(*stateField) : std::nullopt;
+        if (!value)
             return false;
-        const char* end = stateField->data() + stateField->size();
-        auto [stop, error] = std::from_chars(stateField->data(), end, state);
-        if (error != std::errc() || stop != end)
+        state = *value;
+    }
+    if (withFileBase) {
+        auto base = reader.next("base");
+        if (!base)
             return false;
+        if (!base->empty()) {
+            fileBase_ = fileBaseOf(*base);
+            if (!fileBase_ || name->empty())
+                return false;
+        }
     }
     auto size = reader.nextLength("text");
     if (!size)
         return false;
-    why.clear();
-    fileName_ = std::move(*name);
     const std::uint64_t textOffset = reader.position();
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (fileBase_) {
+        fileBase_->textSize = *size;
+        why = fileBaseProblem(*name, *fileBase_);
+        if (!why.empty())
+            return false;
+        fileName_ = std::move(*name);
+        recoverylog::Replayed text = recoverylog::replay(file.get(), {0, *size, true}, textOffset,
+                                                         state, *lines == "1", fileSize);
+        hasLines_ = text.hasLines;
+        textSize_ = recordedSize_ = text.size;
+        spans_ = std::move(text.spans);
+        return true;
+    }
+    why.clear();
+    fileName_ = std::move(*name);
     // Cut short, the copy still holds the start of the base, and no record can follow it.
     const std::uint64_t held = fileSize - std::min(fileSize, textOffset);
     if (held < *size) {
@@ -340,22 +431,95 @@ bool FoundRecoveryCopy::readHeader(std::string& why) {
         return true;
     }
     recoverylog::Replayed text =
-        recoverylog::replay(file.get(), textOffset, *size, state, *lines == "1",
-                            withRecords ? fileSize : textOffset + *size);
+        recoverylog::replay(file.get(), {textOffset, *size}, textOffset + *size, state,
+                            *lines == "1", withRecords ? fileSize : textOffset + *size);
     hasLines_ = text.hasLines;
     textSize_ = recordedSize_ = text.size;
     spans_ = std::move(text.spans);
     return true;
 }
 
-void FoundRecoveryCopy::readText(
-    const std::function<void(const char*, std::size_t)>& append) const {
+namespace {
+
+using Append = std::function<void(const char*, std::size_t)>;
+
+// The base text of a copy that stands on its file, read once from its start, as a load
+// reads it.
+class FileBaseText {
+public:
+    FileBaseText(const std::string& path, const RecoveryCopy::FileBase& base)
+        : path_(path), base_(base), reader_(open(path)) {}
+
+    // Hands the base's bytes [offset, offset + length) to `append`. Offsets only grow.
+    void read(std::uint64_t offset, std::uint64_t length, const Append& append) {
+        if (offset < at_)
+            throw EReadError(EINVAL);
+        while (length > 0) {
+            if (taken_ == piece_.size())
+                nextPiece();
+            const std::uint64_t held = piece_.size() - taken_;
+            const std::uint64_t skip = std::min(held, offset - std::min(offset, at_));
+            const std::uint64_t give = std::min(held - skip, length);
+            if (give > 0)
+                append(piece_.data() + taken_ + skip, static_cast<std::size_t>(give));
+            taken_ += skip + give;
+            at_ += skip + give;
+            length -= give;
+        }
+    }
+
+    // Reads the rest: the file must have given exactly the bytes the copy stands on.
+    void finish() {
+        while (reader_.readPiece([](const char*, std::size_t) {})) {
+        }
+        const LineReadResult& read = reader_.result();
+        if (read.fileSize != base_.fileSize || read.contentHash != base_.contentHash ||
+            read.textSize != base_.textSize)
+            throw changed();
+    }
+
+private:
+    static LineReader open(const std::string& path) {
+        try {
+            return LineReader(path);
+        } catch (const EFOpenError& e) {
+            throw EReadError(e.what());
+        }
+    }
+    void nextPiece() {
+        piece_.clear();
+        taken_ = 0;
+        while (piece_.empty())
+            if (!reader_.readPiece(
+                    [this](const char* data, std::size_t size) { piece_.append(data, size); }))
+                throw changed(); // the file ended before the base
+    }
+    EReadError changed() const { return EReadError("\"" + path_ + "\" changed while it was read"); }
+
+    std::string path_;
+    RecoveryCopy::FileBase base_;
+    LineReader reader_;
+    std::string piece_;
+    std::size_t taken_ = 0;
+    std::uint64_t at_ = 0; // base offset of piece_[taken_]
+};
+
+} // namespace
+
+void FoundRecoveryCopy::readText(const Append& append) const {
     std::string why;
     files::SystemFile file = cachefiles::openOwn(path_, false, why);
     if (!file)
         throw EReadError(errno);
+    std::optional<FileBaseText> base;
+    if (fileBase_)
+        base.emplace(fileName_, *fileBase_);
     std::vector<char> piece(std::min<std::uint64_t>(kPieceSize, textSize_));
     for (const recoverylog::Span& span : spans_) {
+        if (span.inBase) {
+            base->read(span.offset, span.length, append);
+            continue;
+        }
         std::uint64_t left = span.length;
         auto at = static_cast<off_t>(span.offset);
         while (left > 0) {
@@ -368,6 +532,8 @@ void FoundRecoveryCopy::readText(
             left -= static_cast<std::uint64_t>(n);
         }
     }
+    if (base)
+        base->finish();
 }
 
 void FoundRecoveryCopy::remove() {

@@ -13,11 +13,20 @@
 // so that a copy costs what the edits cost; the whole copy is written again (its base)
 // when asked, which the watch does when the records grow past a share of the base.
 //
-// Layout: the line "Torvane recovery copy 2", then the fields (CacheFiles) "name" (the
+// A document loaded from a file and not yet saved need not copy its text at all: the file
+// itself can stand as the base, as long as it holds the bytes it held when it was loaded
+// (their size and ContentHash, taken while loading, are in the copy). Its text is then
+// the file read as a load reads it (LineReader). A copy whose file changed cannot give
+// its text back, so the editor writes a base of its own as soon as the file changes.
+//
+// Layout: the line "Torvane recovery copy 3", then the fields (CacheFiles) "name" (the
 // document's file name as bytes; empty while untitled), "lines" ("1" when the document
-// has lines, "0" for none at all), "state" (the base's state, a number) and "text" (the
-// base: the document's bytes, lines joined by LF, no LF after the last), then the records.
-// A copy of version 1 has no "state" field and no records.
+// has lines, "0" for none at all), "state" (the base's state, a number), "base" (empty
+// when the base is in the copy; "file SIZE HASH" when it is the file "name" names, of
+// SIZE bytes and the hash HASH, both decimal) and "text" (the base: the document's bytes,
+// lines joined by LF, no LF after the last; for a file base only its size, no bytes),
+// then the records. A copy of version 2 has no "base" field; one of version 1 no "state"
+// field either, and no records.
 
 #include "files/CacheFiles.h"
 #include "files/RecoveryLog.h"
@@ -49,13 +58,23 @@ public:
     // older than the copy on disk, or than the last remove(), is dropped.
     std::uint64_t ticket() { return ++tickets_; }
 
+    // A base that is the document's file itself, as it was loaded: the file's size and
+    // ContentHash, and the size of the text it gave.
+    struct FileBase {
+        std::uint64_t fileSize = 0;
+        std::uint64_t contentHash = 0;
+        std::uint64_t textSize = 0;
+    };
+
     enum class Outcome { Written, Dropped, Failed, NeedsBase };
     // Replaces the copy by `fileName`, `hasLines` and the text made of `pieces` in order,
-    // the text of state `state`, as the base for the records appended after it. Dropped
-    // when a newer write or a remove came first (see ticket); Failed when the system
-    // refused (failure() then says why; the copy on disk is as it was).
+    // the text of state `state`, as the base for the records appended after it. With
+    // `fileBase` the base is the file `fileName` instead, and `pieces` must be empty.
+    // Dropped when a newer write or a remove came first (see ticket); Failed when the
+    // system refused (failure() then says why; the copy on disk is as it was).
     Outcome write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
-                  const std::vector<std::string_view>& pieces, std::uint64_t state = 0);
+                  const std::vector<std::string_view>& pieces, std::uint64_t state = 0,
+                  const std::optional<FileBase>& fileBase = std::nullopt);
     // Appends `record` and syncs it. NeedsBase (nothing written) when the copy does not
     // hold the record's `from` state: there is no copy, another write came between, or
     // the file was removed under the program. Dropped and Failed as for write(); a failed
@@ -64,6 +83,8 @@ public:
 
     // The state the copy holds; nothing when there is none to append to.
     std::optional<std::uint64_t> state() const;
+    // Whether the copy's base is its document's file (see FileBase).
+    bool standsOnFile() const;
     // Bytes of the base, and of the records appended after it; the replacements in them.
     std::uint64_t baseSize() const;
     std::uint64_t logSize() const;
@@ -96,6 +117,7 @@ private:
     // next write must be a base.
     files::SystemFile file_;
     std::optional<std::uint64_t> state_;
+    bool onFile_ = false;
     std::uint64_t end_ = 0;
     std::uint64_t baseSize_ = 0;
     std::uint64_t logSize_ = 0;
@@ -134,8 +156,12 @@ public:
     std::uint64_t recordedSize() const { return recordedSize_; }
     bool cutShort() const { return textSize_ < recordedSize_; }
     const std::string& path() const { return path_; }
+    // Whether the text stands on the file fileName() names (see RecoveryCopy::FileBase);
+    // such a copy is found only while that file holds the bytes it stands on.
+    bool standsOnFile() const { return fileBase_.has_value(); }
 
-    // Hands the text to `append` piece by piece. Raises EReadError when it cannot be read.
+    // Hands the text to `append` piece by piece. Raises EReadError when it cannot be read,
+    // also when the file it stands on changed meanwhile.
     void readText(const std::function<void(const char*, std::size_t)>& append) const;
 
     // Removes the copy and its lock file.
@@ -155,6 +181,7 @@ private:
     std::uint64_t textSize_ = 0;
     std::uint64_t recordedSize_ = 0;
     std::vector<recoverylog::Span> spans_; // where the text lies in the copy
+    std::optional<RecoveryCopy::FileBase> fileBase_;
 };
 
 } // namespace torvane

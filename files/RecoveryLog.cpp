@@ -46,7 +46,8 @@ std::size_t cutAt(std::vector<Span>& spans, std::uint64_t at) {
         if (start == at)
             return i;
         if (at < start + spans[i].length) {
-            const Span tail{spans[i].offset + (at - start), spans[i].length - (at - start)};
+            const Span tail{spans[i].offset + (at - start), spans[i].length - (at - start),
+                            spans[i].inBase};
             spans[i].length = at - start;
             spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
             return i + 1;
@@ -147,15 +148,15 @@ std::string encode(const RecoveryRecord& record) {
     return out + payload;
 }
 
-Replayed replay(int fd, std::uint64_t offset, std::uint64_t size, std::uint64_t state,
-                bool hasLines, std::uint64_t fileSize) {
+Replayed replay(int fd, Span base, std::uint64_t recordsAt, std::uint64_t state, bool hasLines,
+                std::uint64_t fileSize) {
     Replayed text;
-    if (size > 0)
-        text.spans.push_back({offset, size});
-    text.size = size;
+    if (base.length > 0)
+        text.spans.push_back(base);
+    text.size = base.length;
     text.state = state;
     text.hasLines = hasLines;
-    std::uint64_t at = offset + size;
+    std::uint64_t at = recordsAt;
     while (at < fileSize && applyRecord(fd, at, fileSize, text, at)) {
     }
     return text;

@@ -44,14 +44,18 @@ namespace recoverylog {
 // The record's bytes as appended to a copy.
 std::string encode(const RecoveryRecord& record);
 
-// Where the text's bytes lie in the copy: ranges of the file, in text order.
+// Where the text's bytes lie: ranges of the copy, or of the base text when the base is
+// not in the copy (`inBase`: then `offset` counts in the base text), in text order. The
+// ranges of the base come in the base's order, since edits only take bytes out and put
+// new ones in: the base can be read once, from its start.
 struct Span {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    bool inBase = false;
 };
 
-// The text a copy holds: its base (`size` bytes at `offset` of file `fd`, state `state`)
-// with the whole records that follow it (from `offset + size` to `fileSize`) applied.
+// The text a copy holds: its base (`base`, of state `state`) with the whole records in
+// file `fd` from `recordsAt` to `fileSize` applied.
 struct Replayed {
     std::vector<Span> spans;
     std::uint64_t state = 0;
@@ -60,8 +64,8 @@ struct Replayed {
     int records = 0;        // applied
 };
 // `hasLines`: the base's line flag. A read error ends the records as a damaged one does.
-Replayed replay(int fd, std::uint64_t offset, std::uint64_t size, std::uint64_t state,
-                bool hasLines, std::uint64_t fileSize);
+Replayed replay(int fd, Span base, std::uint64_t recordsAt, std::uint64_t state, bool hasLines,
+                std::uint64_t fileSize);
 
 } // namespace recoverylog
 } // namespace torvane

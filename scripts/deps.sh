@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qmake6 libpugixml-dev zlib1g-dev
+    qt6-base-dev qmake6 libpugixml-dev zlib1g-dev libxxhash-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils openbox x11-xkb-utils x11-apps imagemagick python3
     at-spi2-core dbus-daemon dbus-bin

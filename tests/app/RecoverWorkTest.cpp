@@ -200,7 +200,7 @@ TEST_F(RecoverWorkTest, UnsavedAfreshIsCopiedAgain) {
 // After the copy's base, a pause appends only its edits, and the text read back from the
 // copy is the document's; a change too big for a record writes the base again.
 TEST_F(RecoverWorkTest, PausesAppendTheirEditsToTheBase) {
-    const std::string line = "<?php echo 'a line of the document'; ?>\n";
+    const std::string line = "<?php echo 'a line of the document'; ?>\r\n";
     std::string content;
     while (content.size() < (2 << 20))
         content += line;
@@ -224,11 +224,14 @@ TEST_F(RecoverWorkTest, PausesAppendTheirEditsToTheBase) {
         text.pop_back(); // the copy holds no final line end
         return text;
     };
+    // The file, unchanged since it was loaded, stands as the base: the copy holds the edit.
     QTest::keyClick(form->editWindow, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(form->editWindow, QStringLiteral("first"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 1; }, 5000)) << "no base";
-    const qint64 base = sizeOfCopy();
-    EXPECT_GT(base, static_cast<qint64>(content.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 1; }, 5000)) << "no copy";
+    EXPECT_TRUE(form->recovery().copy().standsOnFile());
+    const qint64 onFile = sizeOfCopy();
+    EXPECT_LT(onFile, 1000) << "the text was copied";
+    EXPECT_EQ(textOfCopy(), stored());
 
     // Keys at both ends, blanks held at a line end, then the caret moved off that line.
     QTest::keyClicks(form->editWindow, QStringLiteral(" more  "));
@@ -236,13 +239,26 @@ TEST_F(RecoverWorkTest, PausesAppendTheirEditsToTheBase) {
     QTest::keyClicks(form->editWindow, QStringLiteral("// top"));
     QTest::keyClick(form->editWindow, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return written == 2; }, 5000)) << "no append";
-    EXPECT_LT(sizeOfCopy() - base, 200) << "more than the edits was written";
+    EXPECT_LT(sizeOfCopy() - onFile, 200) << "more than the edits was written";
+    EXPECT_EQ(textOfCopy(), stored());
+
+    // Another program writes the file: with no key typed, the text is copied whole.
+    writeFile(path("big.php"), "<?php // another program's\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 3; }, 5000)) << "no base of the text";
+    EXPECT_FALSE(form->recovery().copy().standsOnFile());
+    const qint64 base = sizeOfCopy();
+    EXPECT_GT(base, static_cast<qint64>(content.size()) * 9 / 10);
+    EXPECT_EQ(textOfCopy(), stored());
+
+    QTest::keyClicks(form->editWindow, QStringLiteral("then"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 4; }, 5000)) << "no append";
+    EXPECT_LT(sizeOfCopy() - base, 200);
     EXPECT_EQ(textOfCopy(), stored());
 
     // A paste bigger than a quarter of the base, and a megabyte: a new base.
     QApplication::clipboard()->setText(QString(1200000, QLatin1Char('x')));
     QTest::keyClick(form->editWindow, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 3; }, 5000)) << "no copy of the paste";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 5; }, 5000)) << "no copy of the paste";
     EXPECT_EQ(form->recovery().copy().logSize(), 0u) << "appended, not written as a base";
     EXPECT_EQ(textOfCopy(), stored());
 }

@@ -3,8 +3,11 @@
 
 #include "ChildProcess.h"
 #include "FileBytes.h"
+#include "files/Errors.h"
+#include "files/LineReader.h"
 #include "files/RecoveryCopy.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -165,4 +168,68 @@ TEST_F(RecoveryLogTest, ACopyOfTheFirstVersionIsFound) {
     Found found = find(folder);
     EXPECT_EQ(found.text, text);
     EXPECT_TRUE(found.hasLines);
+}
+
+// A copy that stands on its document's file gives the file's text (as a load reads it)
+// with the records applied, and only while the file holds the bytes it stood on.
+TEST_F(RecoveryLogTest, ACopyStandingOnItsFileNeedsTheFileUnchanged) {
+    const std::string file = folder + "/a.php";
+    put(file, "<?php\r\necho 'one';\r\n\r\n"); // read as kBase
+    std::string loaded;
+    const torvane::LineReadResult read = torvane::readNormalisedLines(
+        file, [](std::size_t) {},
+        [&](const char* data, std::size_t size) { loaded.append(data, size); });
+    ASSERT_EQ(loaded, kBase);
+    const torvane::RecoveryCopy::FileBase base{
+        .fileSize = read.fileSize, .contentHash = read.contentHash, .textSize = read.textSize};
+    const std::string out = inChild([&] {
+        torvane::RecoveryCopy copy(folder);
+        if (copy.write(copy.ticket(), file, true, {}, 1, base) != Outcome::Written ||
+            !copy.standsOnFile() || copy.baseSize() != kBase.size())
+            return std::string("base not written");
+        for (const RecoveryRecord& record : kRecords)
+            if (copy.append(copy.ticket(), record) != Outcome::Written)
+                return "record " + std::to_string(record.to) + " not appended";
+        return copy.path();
+    });
+    ASSERT_EQ(out.find(folder), 0u) << out;
+    EXPECT_EQ(slurp(out).find("echo 'one'"), std::string::npos) << "the copy holds the file's text";
+    Found found = find(folder);
+    EXPECT_EQ(found.text, kTexts[std::size(kRecords)]);
+    EXPECT_TRUE(found.hasLines);
+
+    // Records that keep some of the base between their own bytes: base and records are
+    // read in turn.
+    const std::string mixed = inChild([&] {
+        torvane::RecoveryCopy copy(folder);
+        copy.write(copy.ticket(), file, true, {}, 1, base);
+        copy.append(copy.ticket(), kRecords[0]);
+        copy.append(copy.ticket(), kRecords[1]);
+        return copy.path();
+    });
+    auto copies = torvane::FoundRecoveryCopy::find(folder).copies;
+    std::string text;
+    for (auto& copy : copies)
+        if (copy.path() == mixed)
+            copy.readText([&](const char* data, std::size_t size) { text.append(data, size); });
+    EXPECT_EQ(text, kTexts[2]);
+    ::unlink(mixed.c_str());
+    ::unlink((mixed + ".lock").c_str());
+    copies.clear(); // their claims go
+
+    // The file changed while the copy was being read: the read fails, nothing is made up.
+    copies = torvane::FoundRecoveryCopy::find(folder).copies;
+    ASSERT_EQ(copies.size(), 1u);
+    put(file, "<?php\r\necho 'two';\r\n\r\n");
+    EXPECT_THROW(copies[0].readText([](const char*, std::size_t) {}), torvane::EReadError);
+    copies.clear();
+
+    // Changed before the start: the copy is not offered, but named and left in place.
+    torvane::FoundRecoveryCopy::Found later = torvane::FoundRecoveryCopy::find(folder);
+    EXPECT_TRUE(later.copies.empty());
+    ASSERT_EQ(later.untrusted.size(), 1u);
+    EXPECT_EQ(later.untrusted[0].path, out);
+    EXPECT_NE(later.untrusted[0].why.find("has changed since"), std::string::npos)
+        << later.untrusted[0].why;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out)));
 }
