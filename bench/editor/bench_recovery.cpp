@@ -15,9 +15,10 @@
 //                  `one_copy_ms` / `one_copy_cpu_ms`: the same bytes copied in one go into
 //                  fresh memory, the block a single copy would cause. Maxima over the
 //                  iterations.
-//   BM_PauseAfterKeys/100, /1000   the copy of a typing pause after 20 keys typed at the
-//                  end of a document of 100 MB and of 1000 MB, once the copy's base was
-//                  written: `pause_cpu_ms` the CPU time of the whole process (the writer
+//   BM_PauseAfterKeys/100/0, /1000/0   the copy of a typing pause after 20 keys typed at
+//                  the end of a document of 100 MB and of 1000 MB, once the copy's base was
+//                  written (/100/1, /1000/1: the document keeps the name of the file it was
+//                  loaded from, which then stands as the base): `pause_cpu_ms` the CPU time of the whole process (the writer
 //                  thread included) from the pause until the copy was written,
 //                  `pause_bytes` what the copy grew by, `pause_wchar` the bytes the
 //                  process wrote meanwhile (/proc/self/io), medians of the iterations;
@@ -80,11 +81,13 @@ struct Window {
         settle();
     }
     ~Window() { edit.SetHighlighter(nullptr); }
-    void watch(bool on) {
+    // `onFile`: the document keeps the name of its file, which can stand as the copy's base.
+    void watch(bool on, bool onFile = false) {
         watcher.reset();
         if (!on)
             return;
-        edit.document().setFileName("/home/user/big.php");
+        if (!onFile)
+            edit.document().setFileName("/home/user/big.php");
         watcher = std::make_unique<RecoveryWatch>(edit, folder.path().toStdString());
         watcher->setUnsaved(true);
     }
@@ -199,8 +202,11 @@ double fileSize(const std::string& path) {
 }
 
 void BM_PauseAfterKeys(benchmark::State& state) {
-    Window w(bigFile(static_cast<std::uintmax_t>(state.range(0))));
-    w.watch(true);
+    const std::string file = bigFile(static_cast<std::uintmax_t>(state.range(0)));
+    Window w(file);
+    if (state.range(1) != 0)
+        w.edit.document().setFileName(file);
+    w.watch(true, state.range(1) != 0);
     TSynEdit& edit = w.edit;
     RecoveryWatch& watcher = *w.watcher;
     constexpr std::chrono::hours kNever{1};
@@ -255,8 +261,10 @@ BENCHMARK_CAPTURE(BM_KeyRecovery, on, true)
     ->Iterations(20);
 BENCHMARK(BM_RecoveryCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PauseAfterKeys)
-    ->Arg(100)
-    ->Arg(1000)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
