@@ -20,6 +20,7 @@ RecoveryWatch::RecoveryWatch(TSynEdit& edit, std::string folder)
     connect(&pauseTimer_, &QTimer::timeout, this, &RecoveryWatch::consider);
     connect(&edit_, &TSynEdit::OnChange, this, &RecoveryWatch::edited);
     connect(&baseWatch_, &QFileSystemWatcher::fileChanged, this, &RecoveryWatch::baseChanged);
+    connect(&edit_.document(), &Document::writingInPlace, this, &RecoveryWatch::leaveFile);
     g_current = this;
 }
 
@@ -377,8 +378,28 @@ bool RecoveryWatch::writeNow(Source source) noexcept {
             if (std::optional<OnFile> onFile = dueOnFile(); onFile && writeOnFile(*onFile, true))
                 return true;
         }
-        // The whole text. From `Source::Buffer` it holds the held blanks too, so its mark
-        // stays unset and no edit is ever appended to it.
+        return writeWhole(source);
+    } catch (...) {
+        return false;
+    }
+}
+
+void RecoveryWatch::leaveFile(const std::string& path) {
+    // (A copy being written on the thread to stand on the file is seen by the file's
+    // watch once the save changes the file.)
+    if (!unsaved_ || !copy_.standsOnFile() || path != onDisk_.name)
+        return;
+    snapshot_.reset();
+    edit_.followEdits();
+    writeWhole(Source::Text);
+}
+
+bool RecoveryWatch::writeWhole(Source source) {
+    try {
+        const Document& document = edit_.document();
+        using Outcome = torvane::RecoveryCopy::Outcome;
+        // From `Source::Buffer` the copy holds the held blanks too, so its mark stays unset
+        // and no edit is ever appended to it.
         Written what{generation(), {}, document.fileName()};
         if (source == Source::Text)
             what.mark.mark(document);

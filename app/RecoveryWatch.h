@@ -145,6 +145,11 @@ private:
     bool writeOnFile(OnFile onFile, bool now);
     // The file a copy stands on changed: the copy no longer holds the text.
     void baseChanged();
+    // A save is about to write `path` in place: a copy standing on it is replaced now by
+    // one of the whole text, since a save cut short leaves the file neither old nor new.
+    void leaveFile(const std::string& path);
+    // Writes the whole text (or, from `Source::Buffer`, the buffer) now, on this thread.
+    bool writeWhole(Source source);
     // Starts the thread: `work`, then `done` back on this thread.
     void runOnWriter(std::function<void()> work, void (RecoveryWatch::*done)());
     void roomReady();

@@ -373,6 +373,8 @@ void Document::write(const std::string& path, torvane::AtomicFile::Journal journ
         use("\n", 1);
         ++done;
     };
+    if (inPlace)
+        emit writingInPlace(path);
     if (inPlace) {
         // The journal of an in-place save records what it writes, so that after a kill a
         // file that holds all of it is known to be saved: one more pass over the text.

@@ -185,6 +185,9 @@ signals:
     void savedChanged();
     // A file command gave the document the name it now shows (possibly the same).
     void named();
+    // A save is about to write `path` in place (AtomicFile::Method::InPlace): its old bytes
+    // are gone from that file from now on, whatever becomes of the save.
+    void writingInPlace(const std::string& path);
 
 private:
     // The text was replaced as a whole; `lines`: whether it has lines.

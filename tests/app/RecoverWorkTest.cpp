@@ -288,3 +288,33 @@ TEST_F(RecoverWorkTest, AnInPlaceSaveWithoutAJournalAsksFirst) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
               "a.php b.php");
 }
+
+// A copy standing on its file is replaced by one of the whole text before a save writes
+// that file in place: a save cut short leaves the file neither old nor new, and the edits
+// alone could not be recovered from it.
+TEST_F(RecoverWorkTest, AnInPlaceSaveFirstCopiesTheTextItsFileHeld) {
+    const std::string a = path("a.php"), b = path("b.php");
+    writeFile(a, "<?php\r\necho 'old';\r\n");
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0); // written in place, for the link
+    open(a);
+    form->recovery().setTiming(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    int written = 0;
+    QObject::connect(&form->recovery(), &RecoveryWatch::written, [&] { ++written; });
+    QTest::keyClick(form->editWindow, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form->editWindow, QStringLiteral("new"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written == 1; }, 5000)) << "no copy";
+    ASSERT_TRUE(form->recovery().copy().standsOnFile());
+    std::optional<std::string> atSave;
+    QObject::connect(&form->editWindow->document(), &Document::writingInPlace, [&] {
+        std::string text;
+        if (form->recovery().copy().standsOnFile())
+            return; // too late
+        if (auto copy = torvane::FoundRecoveryCopy::inspect(form->recovery().copy().path()))
+            copy->readText([&](const char* data, std::size_t size) { text.append(data, size); });
+        atSave = text;
+    });
+    trigger("mnuSave");
+    ASSERT_TRUE(atSave.has_value()) << "the copy still stood on the file as it was written";
+    EXPECT_EQ(*atSave, "<?php\necho 'old';new");
+    EXPECT_EQ(readFile(b), "<?php\necho 'old';new\n");
+}
