@@ -5,10 +5,10 @@
 //
 // Once typing pauses (kPause after the last edit), and never sooner than kInterval after
 // the last copy began, the edits since the last copy are appended to it (TextChanges,
-// read from the document's edit log): a pause costs what its edits cost. The whole text
-// (the copy's base) is written instead after the first edit since a load or a save, when
-// the appended records would pass a quarter of the base, and whenever an append cannot
-// be told or made. A document loaded from a file and not saved since needs no base of its
+// read from the document's edit log): a pause costs what its edits cost. A base is due
+// for the first copy after a load or a save, when the appended records would pass a
+// quarter of the base, and whenever an append cannot be told or made; it is the whole
+// text, except that a document loaded from a file and not saved since needs no base of its
 // own while the file is unchanged: the copy stands on the file (RecoveryCopy::FileBase)
 // and holds only the edits since the load. The file is watched meanwhile; when it changes
 // (another program wrote it) a base of the text is written at once.
