@@ -44,12 +44,10 @@ bool DocumentLoad::readFor(int budget) {
     };
     try {
         if (!allocated_) {
-            // One allocation for the whole text instead of growing it piece by piece (each
-            // step a copy of all of it), with room for edits: the control would otherwise
-            // copy the whole text (and its styles) into a bigger buffer at the first key
-            // typed, needing twice the memory for a moment. The control clears what it
-            // allocates, which takes a while for a big file: done in the first slice, once
-            // the window had its turn, not when the load is made.
+            // One allocation for the whole text, with room for edits, instead of growing it
+            // piece by piece; without room, the first key typed would move the text after
+            // it to make some. The control does not clear what it allocates: room costs no
+            // time, and no memory until text is written into it.
             allocated_ = true;
             const std::uint64_t size = reader_.size();
             torvane::intoControl([&] {

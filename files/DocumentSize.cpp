@@ -13,9 +13,10 @@ namespace torvane {
 namespace {
 
 // Costs in bytes, measured by loading documents of each shape, going to their end and
-// typing a key (see DEVELOPERS.md), with a margin. Per byte: text and style, and the room
-// kept for edits in both.
-constexpr std::uint64_t kPerByteTimesFour = 9; // 2.25 bytes
+// typing a key (see DEVELOPERS.md), with a margin. Per byte: the text with an eighth more
+// room for edits, and its style once every line was styled (going to the end styles them
+// all), with up to a third more room left from growing as styling went on.
+constexpr std::uint64_t kPerByteTimesFour = 10; // 2.5 bytes
 // Per line: line start, line state, change-bar marks, the control's line records
 // (measured: 16 to 24 bytes).
 constexpr std::uint64_t kPerLine = 32;

@@ -6,7 +6,8 @@
 // leaves room below that edge for what is typed or pasted afterwards.
 //
 // Memory, as measured with the control on this platform:
-// - every byte is held twice (text and its style), with room kept for edits;
+// - every byte is held once as text, with room kept for edits, and once more as its style
+//   when the text is styled that far (only what was shown is styled);
 // - each line costs its start, its highlighter state, its change-bar marks and the
 //   control's per-line records;
 // - a line that is shown or holds the caret is laid out whole: its characters, styles and

@@ -4,11 +4,16 @@
 //   BM_Cat/<MB>   cat FILE > /dev/null
 //   BM_WcL/<MB>   wc -l FILE
 //   BM_Load/<MB>  the editor's Open of the file, to the text in the control
+//   BM_StyledAndKey/<MB>  the same Open with the PHP highlighter, then every line styled
+//                 (as going to the end styles them) and a key typed at the end: what the
+//                 memory estimate (files/DocumentSize) must cover
 // Counters: `cpu_s` (the process's, or the child's, user and system time), `wall_s`; on
 // BM_Load also `x_cat_wall`, `x_wc_wall` (its wall time over theirs) and `peak_x_file`
-// (the peak memory the load added, over the file's size).
+// (the peak memory the load added, over the file's size); on BM_StyledAndKey
+// `peak_x_file` and `space_x_file` (the address space added, over the file's size).
 
 #include "editor/TSynEdit.h"
+#include "highlighter/SynHighlighterPHP.h"
 
 #include <QApplication>
 
@@ -136,9 +141,36 @@ void BM_Load(benchmark::State& state) {
     state.counters["peak_x_file"] = peak / static_cast<double>(size);
 }
 
+void BM_StyledAndKey(benchmark::State& state) {
+    const std::string path = fileOf(state);
+    const std::uintmax_t size = fs::file_size(path);
+    double peak = 0, space = 0;
+    for (auto _ : state) {
+        TSynPHPSyn highlighter;
+        auto* edit = new TSynEdit;
+        edit->SetHighlighter(&highlighter);
+        const long baseline = statusKiB("VmRSS:");
+        const long baseSpace = statusKiB("VmSize:");
+        resetPeak();
+        edit->Lines().LoadFromFile(path);
+        edit->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        edit->SetSelStart(static_cast<int>(edit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+        edit->SetSelText("x");
+        edit->followEdits();
+        peak = std::max(peak, (statusKiB("VmHWM:") - baseline) * 1024.0);
+        space = std::max(space, (statusKiB("VmSize:") - baseSpace) * 1024.0);
+        edit->SetHighlighter(nullptr);
+        delete edit;
+    }
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    state.counters["peak_x_file"] = peak / static_cast<double>(size);
+    state.counters["space_x_file"] = space / static_cast<double>(size);
+}
+
 // The tools first, so that each load can be set beside them.
 BENCHMARK(BM_Cat)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WcL)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StyledAndKey)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

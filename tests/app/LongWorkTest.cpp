@@ -11,19 +11,24 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+#include <fstream>
+
 namespace {
 
 class LongWorkTest : public WindowTest {
 protected:
-    // A file of about 60 MB: it loads for longer than the window waits before it shows
-    // the progress.
-    std::string bigFile() {
-        std::string line = "<?php echo 'a line of PHP'; ?>\n";
-        std::string text;
-        while (text.size() < 60'000'000)
-            text += line;
+    // A file of about `megabytes` MB, written a piece at a time. 60 MB load for longer than
+    // the loop takes to run the commands a test gives; to be sure to load for longer than
+    // the window waits before it shows the progress (half a second), take 600 MB: a load
+    // reads about 300 MB of PHP a second on a fast machine.
+    std::string bigFile(int megabytes = 60) {
+        std::string piece;
+        while (piece.size() < 1'000'000)
+            piece += "<?php echo 'a line of PHP'; ?>\n";
         const std::string p = path("big.php");
-        writeFile(p, text);
+        std::ofstream out(p, std::ios::binary);
+        for (int i = 0; i < megabytes; ++i)
+            out << piece;
         return p;
     }
     // The small document, edited: unsaved, with an undo step.
@@ -75,7 +80,7 @@ TEST_F(LongWorkTest, CommandsThatTouchTheDocumentWaitForTheLoad) {
 
 TEST_F(LongWorkTest, CancelLeavesTheDocumentAsItWas) {
     editSmallDocument();
-    startOpening(bigFile());
+    startOpening(bigFile(600));
     auto* cancel = form->findChild<QToolButton*>(QStringLiteral("progressCancel"));
     ASSERT_TRUE(cancel);
     QTRY_VERIFY_WITH_TIMEOUT(cancel->isVisible(), 60000);
