@@ -260,6 +260,78 @@ TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
     }
 }
 
+// Keys typed one after another into a long line, each laid out and styled before the next,
+// leave every character where a fresh layout of the typed line puts it: the control moves
+// the positions after the change rather than measuring them again, past tabs whose width
+// depends on where they start, and back again when a key's styles reach to the line's end.
+TEST_F(EditorTest, KeysTypedIntoALongLineLeaveItPlacedAsAFreshCopy) {
+    const std::string line = longPhpLine(40000);
+    const struct Case {
+        const char* what;
+        long at;
+        const char* keys; // '\b' is Backspace
+    } cases[] = {
+        {"letters in the middle", 20000, "abc"},
+        {"letters near the start", 6, "ab"},
+        {"letters and backspaces", 20000, "ab\b\b\bx"},
+        {"a string opened and closed", 15000, "'x'"},
+        {"a tab and a letter", 30001, "\tq"},
+        {"a two-byte character", 25000, "\xC3\xA9"},
+    };
+    for (const char* family : {"", "Liberation Sans"}) {
+        auto configure = [family](TSynEdit& e, TSynPHPSyn& php) {
+            configureEditor(e);
+            if (*family)
+                e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
+            e.SetHighlighter(&php);
+            e.resize(500, 300);
+            e.show();
+        };
+        TSynPHPSyn php;
+        edit.SetHighlighter(nullptr);
+        configure(edit, php);
+        for (const Case& c : cases) {
+            edit.SendScintilla(B::SCI_SETTEXT, 0UL, line.c_str());
+            edit.SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(c.at));
+            (void)placesOf(edit, {c.at});
+            for (const char* k = c.keys; *k; ++k) {
+                if (*k == '\b')
+                    edit.SendScintilla(B::SCI_DELETEBACK);
+                else if ((*k & 0xC0) == 0xC0)
+                    edit.SendScintilla(B::SCI_ADDTEXT, 2UL, k++);
+                else
+                    edit.SendScintilla(B::SCI_ADDTEXT, 1UL, k);
+                const long caret = edit.SendScintilla(B::SCI_GETCURRENTPOS);
+                (void)placesOf(edit, {caret});
+            }
+            const std::string typed = edit.byteRange(0, edit.bufferLength());
+            std::vector<long> probes;
+            for (long p = 0; p <= static_cast<long>(typed.size()); p += 37)
+                probes.push_back(p);
+            for (long p = c.at + 1; p <= std::min(static_cast<long>(typed.size()), c.at + 600); ++p)
+                probes.push_back(p);
+            probes.push_back(static_cast<long>(typed.size()));
+            edit.SendScintilla(B::SCI_SETXOFFSET, 0UL); // as the fresh copy shows it
+            const std::vector<long> got = placesOf(edit, probes);
+
+            TSynPHPSyn freshPhp;
+            TSynEdit fresh;
+            configure(fresh, freshPhp);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+            fresh.SendScintilla(B::SCI_SETTEXT, 0UL, typed.c_str());
+            const std::vector<long> expected = placesOf(fresh, probes);
+            fresh.SetHighlighter(nullptr);
+            std::size_t wrong = 0;
+            while (wrong < probes.size() && got[wrong] == expected[wrong])
+                ++wrong;
+            EXPECT_EQ(wrong, probes.size())
+                << c.what << (*family ? ", " : "") << family << ": byte " << probes[wrong]
+                << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
+        }
+        edit.SetHighlighter(nullptr);
+    }
+}
+
 // The x of each byte of `text`'s last `tail` bytes (and of its end), from the first of them,
 // in an editor set up as the window sets it up, scrolled to the line's end.
 std::vector<long> tailPlaces(const std::string& text, std::size_t tail) {
