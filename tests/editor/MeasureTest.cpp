@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QTextLayout>
 
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +153,43 @@ TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
     // The caret's column (1-based) in the status bar counts the same way.
     load("\tab\xC3\xA9|c\n");
     EXPECT_EQ(edit.CaretX(), 12);
+}
+
+// The caret's column is counted on from where it was last counted; an edit before that
+// place, a new tab width or another line makes it count from the line's start again.
+TEST_F(EditorTest, TheCaretsColumnAfterEachEditIsTheControls) {
+    load("ab\tcd\xC3\xA9 efgh|\nsecond\tline\n");
+    auto insert = [this](long at, const char* text) {
+        edit.SendScintilla(B::SCI_INSERTTEXT, static_cast<unsigned long>(at), text);
+    };
+    auto caret = [this] { return edit.SendScintilla(B::SCI_GETCURRENTPOS); };
+    const struct Step {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"typed at the caret", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 3UL, "x\ty"); }},
+        {"typed on", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 1UL, "z"); }},
+        {"a tab at the line's start", [&] { insert(0, "\t"); }},
+        {"a character before the caret", [&] { insert(2, "\xE2\x82\xAC"); }},
+        {"bytes removed before the caret",
+         [&] { edit.SendScintilla(B::SCI_DELETERANGE, 1UL, 4L); }},
+        {"a cut character", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 1UL, "\xC3"); }},
+        {"completed after the caret", [&] { insert(caret(), "\xA9"); }},
+        {"the caret past it", [&] { edit.SendScintilla(B::SCI_CHARRIGHT); }},
+        {"typed after it", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 2UL, "\tq"); }},
+        {"a new tab width", [&] { edit.SendScintilla(B::SCI_SETTABWIDTH, 3UL); }},
+        {"the next line", [&] { edit.SendScintilla(B::SCI_LINEDOWN); }},
+        {"back up", [&] { edit.SendScintilla(B::SCI_LINEUP); }},
+        {"undone", [&] { edit.SendScintilla(B::SCI_UNDO); }},
+        {"a line break before the caret", [&] { insert(1, "\n"); }},
+    };
+    for (const Step& step : steps) {
+        step.edit();
+        EXPECT_EQ(edit.CaretX(),
+                  edit.SendScintilla(B::SCI_GETCOLUMN, static_cast<unsigned long>(caret())) +
+                      edit.SendScintilla(B::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) + 1)
+            << step.what;
+    }
 }
 
 // A long line of PHP with strings, comments, tabs, UTF-8 and a control byte, so that it is
