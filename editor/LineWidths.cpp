@@ -87,14 +87,14 @@ long characterBytes(const unsigned char* text, const unsigned char* end) {
 }
 
 // Columns of the first `length` bytes at `text` counted as the control counts them (its
-// column of the position `length` bytes into a line starting at `text`): tabs to the next
-// multiple of `tab`, every other character one column, a line end stops the count. `text`
-// may be read up to `end` (a character may run past `length`). Runs of printable ASCII
-// are passed over eight bytes at a time.
-long countColumns(const unsigned char* text, long length, const unsigned char* end, long tab) {
+// column of the position `length` bytes into a line starting at `text`), on from `column`
+// at `text`: tabs to the next multiple of `tab`, every other character one column, a line
+// end stops the count. `text` may be read up to `end` (a character may run past
+// `length`). Runs of printable ASCII are passed over eight bytes at a time.
+long countColumns(const unsigned char* text, long length, const unsigned char* end, long tab,
+                  long column) {
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    long column = 0;
     const unsigned char* p = text;
     const unsigned char* const stop = text + length;
     while (p < stop) {
@@ -128,14 +128,18 @@ long columnOf(const EditorControl& edit, long position) {
     const long start = edit.SendScintilla(
         Sci::SCI_POSITIONFROMLINE,
         static_cast<unsigned long>(edit.SendScintilla(Sci::SCI_LINEFROMPOSITION, position)));
-    if (position <= start)
-        return 0;
+    return columnAfter(edit, start, 0, position);
+}
+
+long columnAfter(const EditorControl& edit, long from, long fromColumn, long position) {
+    if (position <= from)
+        return fromColumn;
     // A character that starts before `position` may end after it.
-    const long readable = std::min(position + 3, edit.SendScintilla(Sci::SCI_GETLENGTH)) - start;
+    const long readable = std::min(position + 3, edit.SendScintilla(Sci::SCI_GETLENGTH)) - from;
     const auto* text = reinterpret_cast<const unsigned char*>(
-        edit.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), readable));
-    return countColumns(text, position - start, text + readable,
-                        std::max(1L, edit.SendScintilla(Sci::SCI_GETTABWIDTH)));
+        edit.SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), readable));
+    return countColumns(text, position - from, text + readable,
+                        std::max(1L, edit.SendScintilla(Sci::SCI_GETTABWIDTH)), fromColumn);
 }
 
 int LineWidths::measure(long line) const {

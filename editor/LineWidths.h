@@ -19,6 +19,10 @@ class EditorControl;
 // at a time: seconds on a line of many megabytes); runs of plain ASCII eight bytes at a
 // time.
 long columnOf(const EditorControl& edit, long position);
+// The same, counted on from `from` on the same line, whose column is `fromColumn`: the
+// bytes before `from` must end a character (`from` is a line's start, or the byte before
+// it is ASCII).
+long columnAfter(const EditorControl& edit, long from, long fromColumn, long position);
 
 class LineWidths : private LogFollower {
 public:

@@ -251,7 +251,7 @@ TextPoint TSynEdit::BlockEnd() const {
 int TSynEdit::CaretX() const {
     long caret = SendScintilla(SCI_GETCURRENTPOS);
     long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
-    return static_cast<int>(columnOf(*this, caret) + virtualSpace + 1);
+    return static_cast<int>(caretColumn_.columnOf(caret, document_.log()) + virtualSpace + 1);
 }
 
 void TSynEdit::SetCaretX(int column) {

@@ -17,6 +17,7 @@
 // own, and before the editor's readers of followed state answer. The parts never call
 // back.
 
+#include "editor/CaretColumn.h"
 #include "editor/ChangeBar.h"
 #include "editor/Document.h"
 #include "editor/EditorControl.h"
@@ -348,6 +349,7 @@ private:
     std::array<int, 10> bookmarkColumns_{};
     std::string markupWord_;
     LineWidths lineWidths_{*this};
+    mutable CaretColumn caretColumn_{*this}; // counts on from the last ask (CaretX)
     bool followUpQueued_ = false;
     bool pointerHidden_ = false;
     QCursor pointerBeforeHiding_;

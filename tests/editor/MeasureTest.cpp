@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QTextLayout>
 
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -154,6 +155,43 @@ TEST_F(EditorTest, ColumnsAreTheControlsColumnsAtEveryPosition) {
     EXPECT_EQ(edit.CaretX(), 12);
 }
 
+// The caret's column is counted on from where it was last counted; an edit before that
+// place, a new tab width or another line makes it count from the line's start again.
+TEST_F(EditorTest, TheCaretsColumnAfterEachEditIsTheControls) {
+    load("ab\tcd\xC3\xA9 efgh|\nsecond\tline\n");
+    auto insert = [this](long at, const char* text) {
+        edit.SendScintilla(B::SCI_INSERTTEXT, static_cast<unsigned long>(at), text);
+    };
+    auto caret = [this] { return edit.SendScintilla(B::SCI_GETCURRENTPOS); };
+    const struct Step {
+        const char* what;
+        std::function<void()> edit;
+    } steps[] = {
+        {"typed at the caret", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 3UL, "x\ty"); }},
+        {"typed on", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 1UL, "z"); }},
+        {"a tab at the line's start", [&] { insert(0, "\t"); }},
+        {"a character before the caret", [&] { insert(2, "\xE2\x82\xAC"); }},
+        {"bytes removed before the caret",
+         [&] { edit.SendScintilla(B::SCI_DELETERANGE, 1UL, 4L); }},
+        {"a cut character", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 1UL, "\xC3"); }},
+        {"completed after the caret", [&] { insert(caret(), "\xA9"); }},
+        {"the caret past it", [&] { edit.SendScintilla(B::SCI_CHARRIGHT); }},
+        {"typed after it", [&] { edit.SendScintilla(B::SCI_ADDTEXT, 2UL, "\tq"); }},
+        {"a new tab width", [&] { edit.SendScintilla(B::SCI_SETTABWIDTH, 3UL); }},
+        {"the next line", [&] { edit.SendScintilla(B::SCI_LINEDOWN); }},
+        {"back up", [&] { edit.SendScintilla(B::SCI_LINEUP); }},
+        {"undone", [&] { edit.SendScintilla(B::SCI_UNDO); }},
+        {"a line break before the caret", [&] { insert(1, "\n"); }},
+    };
+    for (const Step& step : steps) {
+        step.edit();
+        EXPECT_EQ(edit.CaretX(),
+                  edit.SendScintilla(B::SCI_GETCOLUMN, static_cast<unsigned long>(caret())) +
+                      edit.SendScintilla(B::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL) + 1)
+            << step.what;
+    }
+}
+
 // A long line of PHP with strings, comments, tabs, UTF-8 and a control byte, so that it is
 // broken into runs of many styles and lengths; much of it is letters of many widths in a
 // proportional font.
@@ -249,6 +287,78 @@ TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
             const std::vector<long> expected = placesOf(fresh, probes);
             fresh.SetHighlighter(nullptr);
             ASSERT_EQ(edit.byteRange(0, edit.bufferLength()), edited) << c.what;
+            std::size_t wrong = 0;
+            while (wrong < probes.size() && got[wrong] == expected[wrong])
+                ++wrong;
+            EXPECT_EQ(wrong, probes.size())
+                << c.what << (*family ? ", " : "") << family << ": byte " << probes[wrong]
+                << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
+        }
+        edit.SetHighlighter(nullptr);
+    }
+}
+
+// Keys typed one after another into a long line, each laid out and styled before the next,
+// leave every character where a fresh layout of the typed line puts it: the control moves
+// the positions after the change rather than measuring them again, past tabs whose width
+// depends on where they start, and back again when a key's styles reach to the line's end.
+TEST_F(EditorTest, KeysTypedIntoALongLineLeaveItPlacedAsAFreshCopy) {
+    const std::string line = longPhpLine(40000);
+    const struct Case {
+        const char* what;
+        long at;
+        const char* keys; // '\b' is Backspace
+    } cases[] = {
+        {"letters in the middle", 20000, "abc"},
+        {"letters near the start", 6, "ab"},
+        {"letters and backspaces", 20000, "ab\b\b\bx"},
+        {"a string opened and closed", 15000, "'x'"},
+        {"a tab and a letter", 30001, "\tq"},
+        {"a two-byte character", 25000, "\xC3\xA9"},
+    };
+    for (const char* family : {"", "Liberation Sans"}) {
+        auto configure = [family](TSynEdit& e, TSynPHPSyn& php) {
+            configureEditor(e);
+            if (*family)
+                e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
+            e.SetHighlighter(&php);
+            e.resize(500, 300);
+            e.show();
+        };
+        TSynPHPSyn php;
+        edit.SetHighlighter(nullptr);
+        configure(edit, php);
+        for (const Case& c : cases) {
+            edit.SendScintilla(B::SCI_SETTEXT, 0UL, line.c_str());
+            edit.SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(c.at));
+            (void)placesOf(edit, {c.at});
+            for (const char* k = c.keys; *k; ++k) {
+                if (*k == '\b')
+                    edit.SendScintilla(B::SCI_DELETEBACK);
+                else if ((*k & 0xC0) == 0xC0)
+                    edit.SendScintilla(B::SCI_ADDTEXT, 2UL, k++);
+                else
+                    edit.SendScintilla(B::SCI_ADDTEXT, 1UL, k);
+                const long caret = edit.SendScintilla(B::SCI_GETCURRENTPOS);
+                (void)placesOf(edit, {caret});
+            }
+            const std::string typed = edit.byteRange(0, edit.bufferLength());
+            std::vector<long> probes;
+            for (long p = 0; p <= static_cast<long>(typed.size()); p += 37)
+                probes.push_back(p);
+            for (long p = c.at + 1; p <= std::min(static_cast<long>(typed.size()), c.at + 600); ++p)
+                probes.push_back(p);
+            probes.push_back(static_cast<long>(typed.size()));
+            edit.SendScintilla(B::SCI_SETXOFFSET, 0UL); // as the fresh copy shows it
+            const std::vector<long> got = placesOf(edit, probes);
+
+            TSynPHPSyn freshPhp;
+            TSynEdit fresh;
+            configure(fresh, freshPhp);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+            fresh.SendScintilla(B::SCI_SETTEXT, 0UL, typed.c_str());
+            const std::vector<long> expected = placesOf(fresh, probes);
+            fresh.SetHighlighter(nullptr);
             std::size_t wrong = 0;
             while (wrong < probes.size() && got[wrong] == expected[wrong])
                 ++wrong;
