@@ -24,7 +24,8 @@ QString megabytes(std::uint64_t bytes) {
 
 } // namespace
 
-ProgressPanel::ProgressPanel(QStatusBar* bar, QWidget* window) : QWidget(bar) {
+ProgressPanel::ProgressPanel(QStatusBar* bar, QWidget* window)
+    : QWidget(bar), showAfter_(kShowAfterMilliseconds) {
     setObjectName(QStringLiteral("progressPanel"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +71,7 @@ void ProgressPanel::begin(const QString& action) {
 }
 
 void ProgressPanel::show(std::uint64_t done, std::uint64_t total) {
-    if (!running_ || since_.elapsed() < kShowAfterMilliseconds)
+    if (!running_ || since_.elapsed() < showAfter_)
         return;
     text_->setText(action_ + QStringLiteral(": ") + amount(done, total));
     bar_->setValue(total > 0 ? static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total)

@@ -39,6 +39,8 @@ public:
     // The work ended: the panel goes, Escape is given back.
     void end();
     bool running() const { return running_; }
+    // How long work goes on before the panel shows (half a second unless tests set it).
+    void setShowAfter(qint64 milliseconds) { showAfter_ = milliseconds; }
 
     // "412 of 1,000 MB": whole megabytes (10^6 bytes), in groups of three.
     static QString amount(std::uint64_t done, std::uint64_t total);
@@ -55,6 +57,7 @@ private:
     QElapsedTimer since_;
     QElapsedTimer sinceTurn_; // since the event loop last had its turn in `pace`
     QString action_;
+    qint64 showAfter_;
     bool running_ = false;
     bool cancelRequested_ = false;
 };

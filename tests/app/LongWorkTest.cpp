@@ -17,10 +17,8 @@ namespace {
 
 class LongWorkTest : public WindowTest {
 protected:
-    // A file of about `megabytes` MB, written a piece at a time. 60 MB load for longer than
-    // the loop takes to run the commands a test gives; to be sure to load for longer than
-    // the window waits before it shows the progress (half a second), take 600 MB: a load
-    // reads about 300 MB of PHP a second on a fast machine.
+    // A file of about `megabytes` MB, written a piece at a time: 60 MB load for longer than
+    // the loop takes to run the commands a test gives.
     std::string bigFile(int megabytes = 60) {
         std::string piece;
         while (piece.size() < 1'000'000)
@@ -80,7 +78,10 @@ TEST_F(LongWorkTest, CommandsThatTouchTheDocumentWaitForTheLoad) {
 
 TEST_F(LongWorkTest, CancelLeavesTheDocumentAsItWas) {
     editSmallDocument();
-    startOpening(bigFile(600));
+    // The progress shows from the first slice on, not after half a second: the load may
+    // well be over by then on a fast machine.
+    form->findChild<ProgressPanel*>()->setShowAfter(0);
+    startOpening(bigFile());
     auto* cancel = form->findChild<QToolButton*>(QStringLiteral("progressCancel"));
     ASSERT_TRUE(cancel);
     QTRY_VERIFY_WITH_TIMEOUT(cancel->isVisible(), 60000);
