@@ -276,6 +276,8 @@ void Document::load(DocumentLoad& reading) {
         } catch (const torvane::EControlOutOfMemory&) {
             // The program ends; the text shown stays as it was.
             throw torvane::EControlOutOfMemory("open \"" + baseName(path) + "\"");
+        } catch (const torvane::EFOpenError&) {
+            throw; // too big for memory, found so as it was read: nothing was touched
         } catch (...) {
         }
     }
@@ -414,6 +416,8 @@ void Document::open(DocumentLoad& reading) {
         load(reading);
     } catch (const torvane::EControlOutOfMemory&) {
         throw;
+    } catch (const torvane::EFOpenError&) {
+        throw; // the document is as it was
     } catch (...) {
         // The text now holds part of the other file, or nothing: no later Save may write
         // it over the document's own file, and text that is in no file is unsaved.

@@ -130,7 +130,8 @@ public:
     // comes after the text was replaced; the document then holds what was read before the
     // failure, consistently (shown, lines, text and a save agree), with no held blanks,
     // changed lines or bookmarks of the document before. Drops the undo history, caret to
-    // (1, 1) (also the column Up and Down keep), no change event.
+    // (1, 1) (also the column Up and Down keep), no change event. A file found too big for
+    // memory as it is read (EFOpenError at the read's end) leaves it as it was too.
     void load(const std::string& path);
     // The same with a file read beside the event loop (DocumentLoad, over by now): the
     // document was untouched while it was read, and takes the text in here, without a

@@ -1,13 +1,8 @@
 #include "files/DocumentSize.h"
 
-#include "files/Errors.h"
-#include "files/SystemFile.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace torvane {
 namespace {
@@ -25,8 +20,6 @@ constexpr std::uint64_t kPerLine = 32;
 constexpr std::uint64_t kPerLaidOutByte = 16;
 // The program itself, with a document of any size.
 constexpr std::uint64_t kBase = 64ull << 20;
-
-constexpr std::size_t kScanPieceSize = 1 << 20;
 
 } // namespace
 
@@ -46,63 +39,21 @@ bool fitsInMemory(std::uint64_t needed, std::uint64_t available) {
     return needed <= available - available / 4;
 }
 
-TextShape measureText(int fd, std::uint64_t maxBytes) {
-    std::unique_ptr<char[]> buf(new char[kScanPieceSize]);
-    TextShape shape;
-    std::uint64_t lineLength = 0;
-    bool lastWasCR = false;
-    auto endLine = [&] {
-        shape.longestLine = std::max(shape.longestLine, lineLength);
-        lineLength = 0;
-        ++shape.lines;
-    };
-    for (std::uint64_t left = maxBytes; left > 0;) {
-        const ssize_t n = files::readSome(
-            fd, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kScanPieceSize, left)));
-        if (n < 0)
-            throw EReadError(errno);
-        if (n == 0)
-            break;
-        left -= static_cast<std::uint64_t>(n);
-        const char* p = buf.get();
-        const char* end = p + n;
-        shape.bytes += static_cast<std::uint64_t>(n);
-        if (lastWasCR && *p == '\n') {
-            ++p; // the LF of a CR LF split between pieces: one line end, one byte
-            --shape.bytes;
-        }
-        lastWasCR = false;
-        if (!std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
-            // No CR: lines end at LF only, found a piece at a time.
-            while (const char* lf = static_cast<const char*>(
-                       std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
-                lineLength += static_cast<std::uint64_t>(lf - p);
-                endLine();
-                p = lf + 1;
-            }
-            lineLength += static_cast<std::uint64_t>(end - p);
-            continue;
-        }
-        for (; p < end; ++p) {
-            if (*p == '\n') {
-                endLine();
-            } else if (*p == '\r') {
-                endLine();
-                if (p + 1 == end)
-                    lastWasCR = true;
-                else if (p[1] == '\n') {
-                    ++p;
-                    --shape.bytes;
-                }
-            } else {
-                ++lineLength;
-            }
-        }
+void ShapeCounter::add(const char* text, std::size_t size) {
+    bytes_ += size;
+    const char* end = text + size;
+    while (const char* lf =
+               static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)))) {
+        longest_ = std::max(longest_, line_ + static_cast<std::uint64_t>(lf - text));
+        line_ = 0;
+        ++breaks_;
+        text = lf + 1;
     }
-    // The last line; a line end at the very end of the file adds none.
-    if (lineLength > 0 || shape.lines == 0)
-        endLine();
-    return shape;
+    line_ += static_cast<std::uint64_t>(end - text);
+}
+
+TextShape ShapeCounter::shape() const {
+    return {bytes_, breaks_ + 1, std::max(longest_, line_)};
 }
 
 std::string readableSize(std::uint64_t bytes) {

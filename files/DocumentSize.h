@@ -14,6 +14,7 @@
 //   the x position of every byte, plus what measuring it through Qt keeps.
 // The estimate takes the worse of the two shapes a file can have and adds room to spare.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,10 +38,20 @@ std::uint64_t mostMemoryNeeded(std::uint64_t size);
 // the rest of the program and for editing.
 bool fitsInMemory(std::uint64_t needed, std::uint64_t available);
 
-// Reads an open file from its current offset to its end, or for `maxBytes` bytes at most,
-// and returns its shape, line ends counted as the reader normalises them (CR LF, CR and LF
-// each end a line). Raises EReadError when a read fails.
-TextShape measureText(int fd, std::uint64_t maxBytes = UINT64_MAX);
+// Counts the shape of normalised text (lines end at LF alone) handed on in pieces, as
+// a file is read.
+class ShapeCounter {
+public:
+    void add(const char* text, std::size_t size);
+    // The shape of the text added so far, as if it were the whole text.
+    TextShape shape() const;
+
+private:
+    std::uint64_t bytes_ = 0;
+    std::uint64_t breaks_ = 0;
+    std::uint64_t longest_ = 0;
+    std::uint64_t line_ = 0; // bytes of the line not yet ended
+};
 
 // "2.31 GB", "950 MB", "12 kB": decimal units, as file managers show sizes.
 std::string readableSize(std::uint64_t bytes);

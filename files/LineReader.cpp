@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,39 +120,50 @@ std::size_t availableMemory() {
     return available;
 }
 
-// Refuses, before anything is read into the editor, a file it cannot hold (above
-// `maxBytes`) or that would not fit in memory. Files that fit whatever their shape are not
-// read twice; the others are measured first, as far as the read will go: `size` bytes.
-void checkFits(const std::string& path, int fd, std::uint64_t size, std::uint64_t maxBytes) {
+EFOpenError notEnoughMemory(const std::string& path, std::uint64_t needed,
+                            std::uint64_t available) {
+    return EFOpenError(path, "Not enough memory: editing it needs about " + readableSize(needed) +
+                                 ", and " + readableSize(available) + " are free");
+}
+
+// Refuses, before anything is read, a file the editor cannot hold (above `maxBytes`) or
+// that would not fit in memory whatever its shape. Returns the memory free when whether
+// it fits depends on its shape: the read then counts the shape as it goes (FitCheck).
+std::optional<std::uint64_t> checkFits(const std::string& path, std::uint64_t size,
+                                       std::uint64_t maxBytes) {
     if (size > maxBytes)
         throw EFOpenError(path, "The file is " + readableSize(size) +
                                     "; the editor holds files of up to " + readableSize(maxBytes) +
                                     " (" + std::to_string(maxBytes) + " bytes)");
     const std::uint64_t available = availableMemory();
-    auto refuse = [&](std::uint64_t needed) {
-        return EFOpenError(path, "Not enough memory: editing it needs about " +
-                                     readableSize(needed) + ", and " + readableSize(available) +
-                                     " are free");
-    };
     if (fitsInMemory(mostMemoryNeeded(size), available))
-        return;
+        return std::nullopt;
     if (std::uint64_t least = memoryNeeded({size, 1, 0}); !fitsInMemory(least, available))
-        throw refuse(least); // too big whatever its shape: no need to read it
-    std::uint64_t needed = 0;
-    try {
-        needed = memoryNeeded(measureText(fd, size));
-    } catch (const EReadError& e) {
-        throw EFOpenError(path, e.what()); // nothing was read into the editor yet
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        throw EFOpenError(path, errno);
-    if (!fitsInMemory(needed, available))
-        throw refuse(needed);
+        throw notEnoughMemory(path, least, available); // too big whatever its shape
+    return available;
 }
+
+// A file that fits in memory or not by its shape is measured as it is read, not read
+// twice. What is known after each piece (its shape so far, and the bytes left at the
+// least they can cost) only grows, so the first piece that makes the estimate too big
+// settles it: from there on the text is only counted, not handed on, and the read ends
+// by refusing the file with the whole file's estimate.
+struct FitCheck {
+    std::uint64_t available = 0;
+    ShapeCounter counter;
+    bool refused = false;
+
+    void afterPiece(std::uint64_t bytesLeft) {
+        TextShape atLeast = counter.shape();
+        atLeast.bytes += bytesLeft;
+        refused = !fitsInMemory(memoryNeeded(atLeast), available);
+    }
+};
 
 } // namespace
 
 struct LineReader::State {
+    std::string path;
     files::SystemFile file;
     std::unique_ptr<char[]> raw;
     LineEndFilter filter;
@@ -159,11 +171,13 @@ struct LineReader::State {
     LineReadResult result;
     std::size_t size = 0;
     std::uint64_t bound = 0;
+    std::optional<FitCheck> fit;
     bool done = false;
 };
 
 LineReader::LineReader(const std::string& path, std::uint64_t maxBytes)
     : state_(std::make_unique<State>()) {
+    state_->path = path;
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     state_->file =
         files::SystemFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -183,7 +197,8 @@ LineReader::LineReader(const std::string& path, std::uint64_t maxBytes)
     state_->size = static_cast<std::size_t>(st.st_size);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     try {
-        checkFits(path, fd, state_->size, maxBytes);
+        if (std::optional<std::uint64_t> available = checkFits(path, state_->size, maxBytes))
+            state_->fit.emplace().available = *available;
         state_->raw.reset(new char[kReadPieceSize]);
     } catch (const std::bad_alloc&) {
         // Nothing was read into the editor yet: an ordinary refusal.
@@ -222,13 +237,29 @@ bool LineReader::readPiece(const Sink& sink) {
     if (n > 0) {
         s.result.fileSize += n;
         s.hash.add(s.raw.get(), n);
-        s.filter.feed(s.raw.get(), n, sink);
+        if (!s.fit) {
+            s.filter.feed(s.raw.get(), n, sink);
+            return true;
+        }
+        FitCheck& fit = *s.fit;
+        const bool handOn = !fit.refused;
+        s.filter.feed(s.raw.get(), n, [&](const char* text, std::size_t size) {
+            fit.counter.add(text, size);
+            if (handOn)
+                sink(text, size);
+        });
+        if (!fit.refused)
+            fit.afterPiece(s.bound - s.result.fileSize);
         return true;
     }
     // A file that tells no size (/proc) is read to its end; one byte more than the
     // limit is one too many.
     if (s.size == 0 && s.result.fileSize == s.bound && readSome(s.raw.get(), 1) > 0)
         throw EReadError(EFBIG);
+    if (s.fit && s.fit->refused) {
+        s.done = true;
+        throw notEnoughMemory(s.path, memoryNeeded(s.fit->counter.shape()), s.fit->available);
+    }
     s.result.hasLines = s.filter.sawBytes();
     s.result.contentHash = s.hash.value();
     s.result.textSize = s.filter.handedOn();

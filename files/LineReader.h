@@ -35,8 +35,11 @@ inline constexpr std::size_t kReadPieceSize = 1 << 20;
 // Raises EFOpenError, before `onOpened` runs, when the file cannot be opened, is not a
 // regular file (folder, FIFO, socket, device), is bigger than the editor holds
 // (`maxBytes`, kMaxDocumentBytes but in tests) or would need more memory than this
-// process has left (see DocumentSize); EReadError when a read fails part-way. Only
-// EFOpenError comes before `onOpened`.
+// process has left whatever its shape (see DocumentSize); EReadError when a read fails
+// part-way. A file that fits or not by its shape (its longest line, its number of lines)
+// is measured as it is read: once it proves too big, its text is no longer handed on, and
+// the read ends with EFOpenError ("Not enough memory: ...") once the whole file is
+// measured; the sink's text must then be thrown away.
 //
 // What is read is what was checked: no more than `size` bytes, even when another program
 // appends to the file meanwhile (the identity, taken at the open, then tells the next Save
@@ -66,7 +69,8 @@ public:
     std::uint64_t bytesRead() const;
     // Reads the next piece of the file (kReadPieceSize bytes at most) and hands its
     // normalised text to `sink`, possibly in several calls; false, with nothing read, once
-    // the file was read whole. Raises EReadError when a read fails.
+    // the file was read whole. Raises EReadError when a read fails, and EFOpenError at the
+    // end of a file that proved too big for memory as it was read.
     bool readPiece(const Sink& sink);
     // What was read; whole once readPiece returned false.
     const LineReadResult& result() const;

@@ -470,7 +470,7 @@ public:
 
     // Reads the rest: the file must have given exactly the bytes the copy stands on.
     void finish() {
-        while (reader_.readPiece([](const char*, std::size_t) {})) {
+        while (readPiece([](const char*, std::size_t) {})) {
         }
         const LineReadResult& read = reader_.result();
         if (read.fileSize != base_.fileSize || read.contentHash != base_.contentHash ||
@@ -490,9 +490,17 @@ private:
         piece_.clear();
         taken_ = 0;
         while (piece_.empty())
-            if (!reader_.readPiece(
+            if (!readPiece(
                     [this](const char* data, std::size_t size) { piece_.append(data, size); }))
                 throw changed(); // the file ended before the base
+    }
+    // A file too big for memory is found so as it is read.
+    bool readPiece(const LineReader::Sink& sink) {
+        try {
+            return reader_.readPiece(sink);
+        } catch (const EFOpenError& e) {
+            throw EReadError(e.what());
+        }
     }
     EReadError changed() const { return EReadError("\"" + path_ + "\" changed while it was read"); }
 

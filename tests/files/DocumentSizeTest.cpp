@@ -1,13 +1,10 @@
 #include "files/DocumentSize.h"
 
-#include <QTemporaryFile>
-
+#include <algorithm>
 #include <sstream>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 using torvane::fitsInMemory;
 using torvane::memoryNeeded;
@@ -48,16 +45,13 @@ const FitCase kFitCases[] = {
     {"nothing free", {1, 1, 1}, 0, false},
 };
 
-std::string measured(const std::string& bytes, std::uint64_t maxBytes = UINT64_MAX) {
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.flush();
-    int fd = ::open(file.fileName().toLocal8Bit().constData(), O_RDONLY);
-    TextShape shape = torvane::measureText(fd, maxBytes);
-    ::close(fd);
+// The shape of `text` counted in pieces of `piece` bytes.
+std::string counted(const std::string& text, std::size_t piece) {
+    torvane::ShapeCounter counter;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        counter.add(text.data() + at, std::min(piece, text.size() - at));
     std::ostringstream out;
-    out << shape;
+    out << counter.shape();
     return out.str();
 }
 
@@ -91,24 +85,24 @@ TEST(DocumentSizeTest, TheMostAFileCanNeedCoversEveryShape) {
     }
 }
 
-TEST(DocumentSizeTest, MeasuresLinesAsTheReaderSplitsThem) {
-    const std::size_t piece = 1 << 20; // the measure reads a piece at a time
+// Counted over the reader's text (lines end at LF; the file's last line end is gone), in
+// pieces that may cut a line anywhere.
+TEST(DocumentSizeTest, CountsLinesHoweverTheTextIsCut) {
     struct {
-        std::string bytes;
+        std::string text;
         const char* shape;
     } cases[] = {
         {"", "{0 bytes, 1 lines, longest 0}"},
-        {"\n", "{1 bytes, 1 lines, longest 0}"},
         {"abc", "{3 bytes, 1 lines, longest 3}"},
-        {"a\nbcd\n", "{6 bytes, 2 lines, longest 3}"},
-        {"a\r\nbcd\r\n\r\n", "{7 bytes, 3 lines, longest 3}"},
-        {"a\rbc\r\rd", "{7 bytes, 4 lines, longest 2}"},
-        {std::string(piece - 1, 'x') + "\r\nyy", "{1048578 bytes, 2 lines, longest 1048575}"},
-        {std::string(piece + 5, 'x') + "\nyy\n", "{1048585 bytes, 2 lines, longest 1048581}"},
-        {std::string(piece, '\n'), "{1048576 bytes, 1048576 lines, longest 0}"},
+        {"a\nbcd", "{5 bytes, 2 lines, longest 3}"},
+        {"abcd\n\nx", "{7 bytes, 3 lines, longest 4}"},
+        {"\n\n", "{2 bytes, 3 lines, longest 0}"},
+        {std::string(5000, 'x') + "\nyy\n" + std::string(4000, 'z'),
+         "{9004 bytes, 3 lines, longest 5000}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(measured(c.bytes), c.shape) << c.bytes.substr(0, 20);
+        for (std::size_t piece : {1, 2, 3, 7, 4096, 100000})
+            EXPECT_EQ(counted(c.text, piece), c.shape) << c.text.substr(0, 20) << " by " << piece;
 }
 
 TEST(DocumentSizeTest, SizesReadAsFileManagersShowThem) {
@@ -121,21 +115,4 @@ TEST(DocumentSizeTest, SizesReadAsFileManagersShowThem) {
                  {12'345'678, "12.3 MB"}};
     for (const auto& c : cases)
         EXPECT_EQ(torvane::readableSize(c.bytes), c.text);
-}
-
-// The reader loads no more than the size it checked; the measure covers just those bytes.
-TEST(DocumentSizeTest, MeasuresNoMoreThanItIsGiven) {
-    const std::size_t piece = 1 << 20;
-    struct {
-        std::string bytes;
-        std::uint64_t maxBytes;
-        const char* shape;
-    } cases[] = {
-        {"a\nbcd\n", 3, "{3 bytes, 2 lines, longest 1}"},
-        {"a\nbcd\n", 0, "{0 bytes, 1 lines, longest 0}"},
-        {std::string(piece + 5, 'x') + "\nyy\n", piece + 3,
-         "{1048579 bytes, 1 lines, longest 1048579}"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(measured(c.bytes, c.maxBytes), c.shape) << c.maxBytes;
 }
