@@ -52,9 +52,10 @@ void BM_Grep(benchmark::State& state) {
 }
 
 // One editor holding the big file, the word at its end when `hit`, the gap in the middle.
+// Never destroyed: widgets must not outlive main's application object.
 TSynEdit& editor(bool hit) {
-    static std::map<bool, std::unique_ptr<TSynEdit>> editors;
-    auto& edit = editors[hit];
+    static auto* editors = new std::map<bool, std::unique_ptr<TSynEdit>>;
+    auto& edit = (*editors)[hit];
     if (!edit) {
         edit = std::make_unique<TSynEdit>();
         edit->Lines().LoadFromFile(bigFile());

@@ -94,10 +94,12 @@ std::string documentFile(const std::string& name) {
     return "";
 }
 
-// One window per document, made on first use and kept for the whole run.
+// One window per document, made on first use and kept for the whole run. Never destroyed:
+// a static map would destroy its widgets after main's application object, which crashed
+// at exit.
 Window& window(const std::string& name) {
-    static std::map<std::string, std::unique_ptr<Window>> windows;
-    auto& w = windows[name];
+    static auto* windows = new std::map<std::string, std::unique_ptr<Window>>;
+    auto& w = (*windows)[name];
     if (!w) {
         w = std::make_unique<Window>();
         if (name != "empty")
