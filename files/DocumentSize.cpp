@@ -42,8 +42,8 @@ bool fitsInMemory(std::uint64_t needed, std::uint64_t available) {
 void ShapeCounter::add(const char* text, std::size_t size) {
     bytes_ += size;
     const char* end = text + size;
-    while (const char* lf =
-               static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)))) {
+    while (const char* lf = static_cast<const char*>(
+               std::memchr(text, '\n', static_cast<std::size_t>(end - text)))) {
         longest_ = std::max(longest_, line_ + static_cast<std::uint64_t>(lf - text));
         line_ = 0;
         ++breaks_;

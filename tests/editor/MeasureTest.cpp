@@ -223,6 +223,35 @@ std::vector<long> placesOf(TSynEdit& edit, const std::vector<long>& probes) {
     return xs;
 }
 
+// Sets `e` up as the window does, in the font `family` ("" for the editor's own), shown.
+void configureIn(const char* family, TSynEdit& e, TSynPHPSyn& php) {
+    configureEditor(e);
+    if (*family)
+        e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
+    e.SetHighlighter(&php);
+    e.resize(500, 300);
+    e.show();
+}
+
+// Whether the probed bytes' x positions `got` are those of an editor of its own holding
+// `text`, which never laid out any other text.
+void expectPlacedAsFresh(const std::string& text, const std::vector<long>& probes,
+                         const std::vector<long>& got, const char* family, const char* what) {
+    TSynPHPSyn freshPhp;
+    TSynEdit fresh;
+    configureIn(family, fresh, freshPhp);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.SendScintilla(B::SCI_SETTEXT, 0UL, text.c_str());
+    const std::vector<long> expected = placesOf(fresh, probes);
+    fresh.SetHighlighter(nullptr);
+    std::size_t wrong = 0;
+    while (wrong < probes.size() && got[wrong] == expected[wrong])
+        ++wrong;
+    EXPECT_EQ(wrong, probes.size())
+        << what << (*family ? ", " : "") << family << ": byte " << probes[wrong] << " at x "
+        << got[wrong] << ", laid out afresh at x " << expected[wrong];
+}
+
 // The control lays out again only from where an edited line changed; the result must be
 // what laying out the whole line gives, in a fixed-pitch font and in one where every run is
 // shaped on its own, wherever the edit is and whatever it does to the styles after it.
@@ -247,17 +276,9 @@ TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
         {"the whole line replaced", 0, static_cast<long>(line.size()), "<?php echo 1;"},
     };
     for (const char* family : {"", "Liberation Sans"}) {
-        auto configure = [family](TSynEdit& e, TSynPHPSyn& php) {
-            configureEditor(e);
-            if (*family)
-                e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
-            e.SetHighlighter(&php);
-            e.resize(500, 300);
-            e.show();
-        };
         TSynPHPSyn php;
         edit.SetHighlighter(nullptr);
-        configure(edit, php);
+        configureIn(family, edit, php);
         for (const Case& c : cases) {
             edit.SendScintilla(B::SCI_SETTEXT, 0UL, line.c_str());
             std::string edited = line;
@@ -277,22 +298,8 @@ TEST_F(EditorTest, AnEditedLongLineIsPlacedAsAFreshCopyOfIt) {
             edit.SendScintilla(B::SCI_INSERTTEXT, static_cast<unsigned long>(at), c.insert);
             (void)edit.SendScintilla(B::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(at));
             const std::vector<long> got = placesOf(edit, probes);
-
-            // An editor of its own, which has never laid out any other text.
-            TSynPHPSyn freshPhp;
-            TSynEdit fresh;
-            configure(fresh, freshPhp);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-            fresh.SendScintilla(B::SCI_SETTEXT, 0UL, edited.c_str());
-            const std::vector<long> expected = placesOf(fresh, probes);
-            fresh.SetHighlighter(nullptr);
             ASSERT_EQ(edit.byteRange(0, edit.bufferLength()), edited) << c.what;
-            std::size_t wrong = 0;
-            while (wrong < probes.size() && got[wrong] == expected[wrong])
-                ++wrong;
-            EXPECT_EQ(wrong, probes.size())
-                << c.what << (*family ? ", " : "") << family << ": byte " << probes[wrong]
-                << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
+            expectPlacedAsFresh(edited, probes, got, family, c.what);
         }
         edit.SetHighlighter(nullptr);
     }
@@ -317,17 +324,9 @@ TEST_F(EditorTest, KeysTypedIntoALongLineLeaveItPlacedAsAFreshCopy) {
         {"a two-byte character", 25000, "\xC3\xA9"},
     };
     for (const char* family : {"", "Liberation Sans"}) {
-        auto configure = [family](TSynEdit& e, TSynPHPSyn& php) {
-            configureEditor(e);
-            if (*family)
-                e.SendScintilla(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family);
-            e.SetHighlighter(&php);
-            e.resize(500, 300);
-            e.show();
-        };
         TSynPHPSyn php;
         edit.SetHighlighter(nullptr);
-        configure(edit, php);
+        configureIn(family, edit, php);
         for (const Case& c : cases) {
             edit.SendScintilla(B::SCI_SETTEXT, 0UL, line.c_str());
             edit.SendScintilla(B::SCI_GOTOPOS, static_cast<unsigned long>(c.at));
@@ -350,21 +349,7 @@ TEST_F(EditorTest, KeysTypedIntoALongLineLeaveItPlacedAsAFreshCopy) {
                 probes.push_back(p);
             probes.push_back(static_cast<long>(typed.size()));
             edit.SendScintilla(B::SCI_SETXOFFSET, 0UL); // as the fresh copy shows it
-            const std::vector<long> got = placesOf(edit, probes);
-
-            TSynPHPSyn freshPhp;
-            TSynEdit fresh;
-            configure(fresh, freshPhp);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-            fresh.SendScintilla(B::SCI_SETTEXT, 0UL, typed.c_str());
-            const std::vector<long> expected = placesOf(fresh, probes);
-            fresh.SetHighlighter(nullptr);
-            std::size_t wrong = 0;
-            while (wrong < probes.size() && got[wrong] == expected[wrong])
-                ++wrong;
-            EXPECT_EQ(wrong, probes.size())
-                << c.what << (*family ? ", " : "") << family << ": byte " << probes[wrong]
-                << " at x " << got[wrong] << ", laid out afresh at x " << expected[wrong];
+            expectPlacedAsFresh(typed, probes, placesOf(edit, probes), family, c.what);
         }
         edit.SetHighlighter(nullptr);
     }
