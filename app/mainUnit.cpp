@@ -158,7 +158,9 @@ void TForm1::createStatusPanels() {
         panels_[i]->setObjectName(QStringLiteral("sbarPanel%1").arg(i));
         panels_[i]->setTextFormat(Qt::PlainText);
         if (i == 0) {
-            panels_[i]->setFixedWidth(kPanelWidths[i]);
+            // Fixed in both directions: its text changes on every key, and a label whose
+            // size may change makes the whole bar be laid out again each time.
+            panels_[i]->setFixedSize(kPanelWidths[i], panels_[i]->sizeHint().height());
         } else {
             // Without this a long name would widen the window.
             panels_[i]->setMinimumWidth(kPanelWidths[i]);
