@@ -635,14 +635,23 @@ void TForm1::recoverWork() {
     if (!copy)
         return;
     cancelLoad(); // the recovered work is what the user chose to see
+    const QString name = copy->fileName().empty()
+                             ? QStringLiteral("untitled file")
+                             : fileNamePart(QFile::decodeName(copy->fileName().c_str()));
     torvane::runReported([&] {
+        bool recovered = false;
         try {
-            editWindow->document().recover(*copy);
+            recovered =
+                runLongWork(QStringLiteral("Recovering ") + name, [&](const Progress& progress) {
+                    editWindow->document().recover(*copy, progress);
+                });
         } catch (...) {
             editWindow->followEdits();
             throw; // the copy stays for the next start
         }
         editWindow->followEdits();
+        if (!recovered)
+            return; // cancelled: the document is as it was, the copy stays for the next start
         // The text is safe in this program's own copy before the other one goes.
         if (recovery_->writeNow())
             copy->remove();

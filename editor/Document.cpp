@@ -1,5 +1,6 @@
 #include "editor/Document.h"
 
+#include "editor/DetachedText.h"
 #include "editor/DocumentLoad.h"
 #include "editor/EditorControl.h"
 #include "files/Errors.h"
@@ -34,29 +35,6 @@ public:
 
 private:
     EditorControl& control_;
-    bool armed_ = true;
-};
-
-// Turns modification notices off while a file streams in. Every listener would otherwise
-// run once per piece, and some of them cost time in proportion to the whole text, which
-// made loading quadratic in the file size. The log records the load as one reset.
-class ModificationEventsOff {
-public:
-    explicit ModificationEventsOff(EditorControl& control)
-        : control_(control), mask_(control.SendScintilla(Sci::SCI_GETMODEVENTMASK)) {
-        control_.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
-    }
-    ~ModificationEventsOff() {
-        if (armed_)
-            control_.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
-    }
-    void disarm() { armed_ = false; }
-    ModificationEventsOff(const ModificationEventsOff&) = delete;
-    ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
-
-private:
-    EditorControl& control_;
-    long mask_;
     bool armed_ = true;
 };
 
@@ -267,6 +245,31 @@ void Document::load(const std::string& path) {
     load(reading);
 }
 
+void Document::adopt(void* text) {
+    // What a control keeps with its document, not with itself, goes over to the new one.
+    const long codePage = control_.SendScintilla(Sci::SCI_GETCODEPAGE);
+    const long eolMode = control_.SendScintilla(Sci::SCI_GETEOLMODE);
+    const long tabWidth = control_.SendScintilla(Sci::SCI_GETTABWIDTH);
+    const long useTabs = control_.SendScintilla(Sci::SCI_GETUSETABS);
+    const long lexer = control_.SendScintilla(Sci::SCI_GETLEXER);
+    std::string wordChars(static_cast<std::size_t>(control_.SendScintilla(
+                              Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr))),
+                          '\0');
+    control_.SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(wordChars.data()));
+
+    control_.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, text);
+    control_.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, text); // the control holds it now
+
+    control_.SendScintilla(Sci::SCI_SETCODEPAGE, codePage);
+    control_.SendScintilla(Sci::SCI_SETEOLMODE, eolMode);
+    control_.SendScintilla(Sci::SCI_SETTABWIDTH, tabWidth);
+    control_.SendScintilla(Sci::SCI_SETUSETABS, useTabs);
+    control_.SendScintilla(Sci::SCI_SETLEXER, lexer);
+    control_.SendScintilla(Sci::SCI_SETWORDCHARS, 0UL, wordChars.c_str());
+    control_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    control_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+}
+
 void Document::load(DocumentLoad& reading) {
     assert(reading.over());
     const std::string& path = reading.path();
@@ -282,30 +285,7 @@ void Document::load(DocumentLoad& reading) {
         }
     }
     EditorControl::Silencer silence(control_);
-    // What a control keeps with its document, not with itself, goes over to the new one.
-    const long codePage = control_.SendScintilla(Sci::SCI_GETCODEPAGE);
-    const long eolMode = control_.SendScintilla(Sci::SCI_GETEOLMODE);
-    const long tabWidth = control_.SendScintilla(Sci::SCI_GETTABWIDTH);
-    const long useTabs = control_.SendScintilla(Sci::SCI_GETUSETABS);
-    const long lexer = control_.SendScintilla(Sci::SCI_GETLEXER);
-    std::string wordChars(static_cast<std::size_t>(control_.SendScintilla(
-                              Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(nullptr))),
-                          '\0');
-    control_.SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, static_cast<void*>(wordChars.data()));
-
-    void* text = reading.takeDocument();
-    control_.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, text);
-    control_.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, text); // the control holds it now
-
-    control_.SendScintilla(Sci::SCI_SETCODEPAGE, codePage);
-    control_.SendScintilla(Sci::SCI_SETEOLMODE, eolMode);
-    control_.SendScintilla(Sci::SCI_SETTABWIDTH, tabWidth);
-    control_.SendScintilla(Sci::SCI_SETUSETABS, useTabs);
-    control_.SendScintilla(Sci::SCI_SETLEXER, lexer);
-    control_.SendScintilla(Sci::SCI_SETWORDCHARS, 0UL, wordChars.c_str());
-    control_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
-    control_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-
+    adopt(reading.takeDocument());
     remembered_.reset();
     if (std::exception_ptr failure = reading.failure()) {
         // The text holds what was read before the failure (or nothing): make the line
@@ -325,28 +305,31 @@ void Document::load(DocumentLoad& reading) {
     caretToStart(control_);
 }
 
-void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy) {
-    EditorControl::Silencer silence(control_);
-    std::optional<UndoCollectionOff> undoOff(std::in_place, control_);
-    std::optional<ModificationEventsOff> eventsOff(std::in_place, control_);
-    control_.SendScintilla(Sci::SCI_CLEARALL);
-    remembered_.reset();
-    control_.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(copy.textSize() + 1));
-    auto finish = [&](bool hasLines) {
-        eventsOff.reset();
-        undoOff.reset();
+void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Progress& progress) {
+    DetachedText text;
+    // With room for edits, as a load keeps.
+    text.reserve(copy.textSize() + copy.textSize() / 8 + 4096);
+    auto takeIn = [&](bool hasLines) {
+        EditorControl::Silencer silence(control_);
+        adopt(text.take());
+        remembered_.reset();
         replaced(hasLines);
         caretToStart(control_);
     };
+    std::uint64_t done = 0;
     try {
         copy.readText([&](const char* data, std::size_t size) {
-            control_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
+            text.append(data, size);
+            done += size;
+            if (progress)
+                progress(done, copy.textSize());
         });
-    } catch (...) {
-        finish(control_.bufferLength() != 0);
+    } catch (const torvane::EReadError&) {
+        // What was read before the failure is shown, as a load that fails shows it.
+        takeIn(text.length() != 0);
         throw;
     }
-    finish(copy.hasLines());
+    takeIn(copy.hasLines());
 }
 
 void Document::write(const std::string& path, torvane::AtomicFile::Journal journal,
@@ -443,10 +426,10 @@ void Document::saveAs(const std::string& path, torvane::AtomicFile::Journal jour
     settleState(path, true);
 }
 
-void Document::recover(const torvane::FoundRecoveryCopy& copy) {
+void Document::recover(const torvane::FoundRecoveryCopy& copy, const Progress& progress) {
     try {
-        loadRecoveryCopy(copy);
-    } catch (...) {
+        loadRecoveryCopy(copy, progress);
+    } catch (const torvane::EReadError&) {
         settleState({}, noLines_);
         throw; // the copy stays for the next start
     }

@@ -138,11 +138,6 @@ public:
     // copy. A failure of the read is raised here, as `load` raises it.
     void load(DocumentLoad& reading);
 
-    // Replaces the text by a recovery copy's text, byte for byte (no line end is
-    // converted). Drops the undo history, caret to (1, 1), no change event. A copy that
-    // cannot be read raises EReadError after the text was replaced, as `load` does.
-    void loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy);
-
     // Writes the stored text through an AtomicFile (replaced by a rename, or written in
     // place with a kept copy where a rename would lose links or attributes) and records
     // a save point. EFCreateError / EWriteError, each with the system's reason, leave the
@@ -156,6 +151,14 @@ public:
     void write(const std::string& path,
                torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required,
                const Progress& progress = {});
+
+    // Replaces the text by a recovery copy's text, byte for byte (no line end is
+    // converted). Drops the undo history, caret to (1, 1), no change event. The copy is
+    // read outside the editor (DetachedText) and taken in whole: `progress`, when given,
+    // is told after each piece read, and an exception it raises (a cancel) leaves the
+    // text as it was. A copy that cannot be read raises EReadError after the text was
+    // replaced by what was read, as `load` does.
+    void loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Progress& progress = {});
 
     // ---- The file commands' work on the document (name and saved state included)
 
@@ -178,8 +181,9 @@ public:
                 torvane::AtomicFile::Journal journal = torvane::AtomicFile::Journal::Required,
                 const Progress& progress = {});
     // The text of a recovery copy, with the copy's name, unsaved. A copy that cannot be
-    // read leaves the text read so far untitled.
-    void recover(const torvane::FoundRecoveryCopy& copy);
+    // read leaves the text read so far untitled; a cancel raised by `progress` (see
+    // `loadRecoveryCopy`) leaves everything as it was.
+    void recover(const torvane::FoundRecoveryCopy& copy, const Progress& progress = {});
 
 signals:
     // The saved state changed.
@@ -191,6 +195,10 @@ signals:
     void writingInPlace(const std::string& path);
 
 private:
+    // Shows `text`, a document of the control's (one reference, handed over), in place of
+    // the one shown, with the settings the control keeps per document carried over; no
+    // undo history.
+    void adopt(void* text);
     // The text was replaced as a whole; `lines`: whether it has lines.
     void replaced(bool hasLines);
     // Sets the name and the saved state as a file command leaves them.

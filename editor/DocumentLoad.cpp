@@ -1,12 +1,6 @@
 #include "editor/DocumentLoad.h"
 
-#include "files/OutOfMemory.h"
-
-#include <Qsci/qsciscintillabase.h>
-
 namespace {
-
-using Sci = QsciScintillaBase;
 
 // How long one slice reads before the event loop has its turn: short enough that the
 // window answers at once, long enough that the loop costs nothing beside the read.
@@ -14,15 +8,7 @@ constexpr int kSliceMilliseconds = 20;
 
 } // namespace
 
-DocumentLoad::DocumentLoad(const std::string& path)
-    : path_(path), reader_(path), host_(std::make_unique<QsciScintillaBase>()) {
-    auto send = [this](auto... args) {
-        return torvane::intoControl([&] { return host_->SendScintilla(args...); });
-    };
-    // The hidden control keeps no undo history and sends no notices while the text goes in.
-    send(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
-    send(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-    send(Sci::SCI_SETMODEVENTMASK, 0UL);
+DocumentLoad::DocumentLoad(const std::string& path) : path_(path), reader_(path) {
     // Not 0: a loop that always has a timer due never waits, and the window system's
     // requests (painting) would not be sent while the file loads.
     slices_.setInterval(1);
@@ -36,12 +22,7 @@ bool DocumentLoad::readFor(int budget) {
         return true;
     QElapsedTimer clock;
     clock.start();
-    auto append = [this](const char* data, std::size_t size) {
-        torvane::intoControl([&] {
-            return host_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(size),
-                                        data);
-        });
-    };
+    auto append = [this](const char* data, std::size_t size) { text_.append(data, size); };
     try {
         if (!allocated_) {
             // One allocation for the whole text, with room for edits, instead of growing it
@@ -50,10 +31,7 @@ bool DocumentLoad::readFor(int budget) {
             // time, and no memory until text is written into it.
             allocated_ = true;
             const std::uint64_t size = reader_.size();
-            torvane::intoControl([&] {
-                return host_->SendScintilla(Sci::SCI_ALLOCATE,
-                                            static_cast<unsigned long>(size + size / 8 + 4096));
-            });
+            text_.reserve(size + size / 8 + 4096);
         }
         while (budget < 0 || clock.elapsed() < budget)
             if (!reader_.readPiece(append)) {
@@ -86,8 +64,5 @@ void DocumentLoad::slice() {
 }
 
 void* DocumentLoad::takeDocument() {
-    void* document = host_->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
-    host_->SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, document);
-    host_.reset(); // gives up the hidden control's own reference
-    return document;
+    return text_.take();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // A file read into a buffer of its own beside the event loop, while the editor goes on
 // showing, untouched, the document it has: the window repaints and its menus answer
-// between slices of the read. The text goes once, as it is read, into the buffer of a
-// hidden control; Document::load(DocumentLoad&) then hands that buffer to the editor
-// whole, without a copy. Cancelling the load, or dropping it, throws away what was read.
+// between slices of the read. The text goes once, as it is read, into a DetachedText;
+// Document::load(DocumentLoad&) then hands that buffer to the editor whole, without a
+// copy. Cancelling the load, or dropping it, throws away what was read.
 //
 // The file is opened and checked when the load is made (EFOpenError); the read's other
 // failures end it and are raised by Document::load.
 
+#include "editor/DetachedText.h"
 #include "files/LineReader.h"
 
 #include <QElapsedTimer>
@@ -16,10 +17,7 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <string>
-
-class QsciScintillaBase;
 
 class DocumentLoad : public QObject {
     Q_OBJECT
@@ -61,7 +59,7 @@ private:
 
     std::string path_;
     torvane::LineReader reader_;
-    std::unique_ptr<QsciScintillaBase> host_;
+    DetachedText text_;
     QTimer slices_;
     bool allocated_ = false;
     bool over_ = false;

@@ -3,6 +3,7 @@
 
 #include "WindowFixture.h"
 #include "app/JournalPrompt.h"
+#include "app/ProgressPanel.h"
 #include "app/RecoveryWatch.h"
 #include "files/AtomicFile.h"
 #include "files/FileHelpers.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -110,6 +113,46 @@ TEST_F(RecoverWorkTest, DiscardRemovesTheCopy) {
     EXPECT_EQ(text(), "");
     EXPECT_EQ(caption(), "Torvane");
     EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(' ').toStdString();
+}
+
+// A big copy is read beside the event loop, its progress shown: Cancel leaves the document
+// as it was and the copy for the next start, where Recover gives back the whole text.
+TEST_F(RecoverWorkTest, ABigCopyShowsItsProgressAndCanBeCancelled) {
+    std::string big;
+    while (big.size() < 60'000'000)
+        big += "<?php echo 'a line of PHP'; ?>\n";
+    leaveCopy("/srv/big.php", big);
+    form->findChild<ProgressPanel*>()->setShowAfter(0);
+    auto* cancel = form->findChild<QToolButton*>(QStringLiteral("progressCancel"));
+    ASSERT_TRUE(cancel);
+    QString shown;
+    QTimer clicker;
+    clicker.setInterval(5);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!cancel->isVisible())
+            return;
+        shown = form->findChild<QLabel*>(QStringLiteral("progressText"))->text();
+        cancel->click();
+    });
+    const QString question = QStringLiteral("Recover unsaved changes to \"/srv/big.php\"?");
+    clicker.start();
+    ModalDriver driver;
+    driver.then(answer("Recover", question, "Recover"));
+    withDialogs(driver, [&] { form->recoverWork(); });
+    clicker.stop();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Recovering big.php: "))) << shown.toStdString();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(caption(), "Torvane");
+    EXPECT_EQ(form->CurrentFileName(), "");
+
+    ModalDriver again;
+    again.then(answer("Recover", question, "Recover"));
+    withDialogs(again, [&] { form->recoverWork(); });
+    EXPECT_TRUE(form->editWindow->byteRange(0, form->editWindow->bufferLength()) == big);
+    EXPECT_EQ(form->CurrentFileName(), "/srv/big.php");
+    EXPECT_EQ(caption(), "Torvane *");
+    EXPECT_FALSE(form->editWindow->isReadOnly());
 }
 
 // An in-place save killed part-way is named with its kept copy; Restore puts the old
