@@ -19,9 +19,10 @@ DetachedText::DetachedText() : host_(std::make_unique<QsciScintillaBase>()) {
 
 DetachedText::~DetachedText() = default;
 
-void DetachedText::reserve(std::uint64_t bytes) {
+void DetachedText::reserveFor(std::uint64_t bytes) {
+    const std::uint64_t room = bytes + bytes / 8 + 4096;
     torvane::intoControl(
-        [&] { return host_->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(bytes)); });
+        [&] { return host_->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(room)); });
 }
 
 void DetachedText::append(const char* data, std::size_t size) {

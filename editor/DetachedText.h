@@ -17,9 +17,11 @@ public:
     DetachedText(const DetachedText&) = delete;
     DetachedText& operator=(const DetachedText&) = delete;
 
-    // Room for `bytes` of text, allocated at once rather than grown piece by piece. The
-    // control does not clear it: room costs no time, and no memory until it is written.
-    void reserve(std::uint64_t bytes);
+    // Room for a text of `bytes`, with room for edits beside it, allocated at once rather
+    // than grown piece by piece; without room for edits, the first key typed would move
+    // the text after it to make some. The control does not clear it: room costs no time,
+    // and no memory until it is written.
+    void reserveFor(std::uint64_t bytes);
     void append(const char* data, std::size_t size);
     // Bytes gathered so far.
     std::uint64_t length() const;

@@ -307,8 +307,7 @@ void Document::load(DocumentLoad& reading) {
 
 void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Progress& progress) {
     DetachedText text;
-    // With room for edits, as a load keeps.
-    text.reserve(copy.textSize() + copy.textSize() / 8 + 4096);
+    text.reserveFor(copy.textSize());
     auto takeIn = [&](bool hasLines) {
         EditorControl::Silencer silence(control_);
         adopt(text.take());

@@ -25,13 +25,8 @@ bool DocumentLoad::readFor(int budget) {
     auto append = [this](const char* data, std::size_t size) { text_.append(data, size); };
     try {
         if (!allocated_) {
-            // One allocation for the whole text, with room for edits, instead of growing it
-            // piece by piece; without room, the first key typed would move the text after
-            // it to make some. The control does not clear what it allocates: room costs no
-            // time, and no memory until text is written into it.
             allocated_ = true;
-            const std::uint64_t size = reader_.size();
-            text_.reserve(size + size / 8 + 4096);
+            text_.reserveFor(reader_.size());
         }
         while (budget < 0 || clock.elapsed() < budget)
             if (!reader_.readPiece(append)) {
