@@ -307,7 +307,6 @@ void Document::load(DocumentLoad& reading) {
 
 void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Progress& progress) {
     DetachedText text;
-    text.reserveFor(copy.textSize());
     auto takeIn = [&](bool hasLines) {
         EditorControl::Silencer silence(control_);
         adopt(text.take());
@@ -317,6 +316,7 @@ void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Pr
     };
     std::uint64_t done = 0;
     try {
+        text.reserveFor(copy.textSize());
         copy.readText([&](const char* data, std::size_t size) {
             text.append(data, size);
             done += size;
@@ -327,6 +327,12 @@ void Document::loadRecoveryCopy(const torvane::FoundRecoveryCopy& copy, const Pr
         // What was read before the failure is shown, as a load that fails shows it.
         takeIn(text.length() != 0);
         throw;
+    } catch (const torvane::EControlOutOfMemory&) {
+        // The program ends; the text shown stays as it was, and so does the copy.
+        throw torvane::EControlOutOfMemory("recover the changes to " +
+                                           (copy.fileName().empty()
+                                                ? "the untitled file"
+                                                : "\"" + baseName(copy.fileName()) + "\""));
     }
     takeIn(copy.hasLines());
 }
