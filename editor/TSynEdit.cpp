@@ -8,6 +8,7 @@
 #include "editor/Indicators.h"
 #include "editor/SelectionData.h"
 #include "editor/UndoGroup.h"
+#include "files/Errors.h"
 #include "highlighter/SynCustomHighlighter.h"
 
 #include <QApplication>
@@ -340,17 +341,32 @@ void TSynEdit::replaceRangeKeeping(TextPoint from, TextPoint to, std::string_vie
     caret = shift(caret);
 }
 
-std::string TSynEdit::selectedBytes() const {
+QByteArray TSynEdit::selectedBytes(const char* command) const {
     // Several selections (a column block) are copied one per line.
-    long count = SendScintilla(SCI_GETSELECTIONS);
-    if (count <= 1)
-        return SelText();
-    std::string text;
-    for (unsigned long i = 0; i < static_cast<unsigned long>(count); ++i) {
-        if (i > 0)
-            text.push_back('\n');
-        text += byteRange(SendScintilla(SCI_GETSELECTIONNSTART, i),
-                          SendScintilla(SCI_GETSELECTIONNEND, i));
+    const unsigned long count = std::max(1L, SendScintilla(SCI_GETSELECTIONS));
+    std::vector<std::pair<long, long>> ranges;
+    qsizetype size = static_cast<qsizetype>(count) - 1;
+    for (unsigned long i = 0; i < count; ++i) {
+        ranges.emplace_back(SendScintilla(SCI_GETSELECTIONNSTART, i),
+                            SendScintilla(SCI_GETSELECTIONNEND, i));
+        size += ranges.back().second - ranges.back().first;
+    }
+    // The copy is the program's own memory, taken before the control or the clipboard is
+    // touched: running short of it leaves everything as it was.
+    QByteArray text;
+    try {
+        text.reserve(size);
+    } catch (const std::bad_alloc&) {
+        throw torvane::EditorError(std::string("Not enough memory to ") + command +
+                                   " the selection");
+    }
+    for (const auto& [from, to] : ranges) {
+        if (&from != &ranges.front().first)
+            text.append('\n');
+        if (to > from)
+            text.append(reinterpret_cast<const char*>(SendScintilla(
+                            SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from)),
+                        to - from);
     }
     return text;
 }
@@ -358,15 +374,13 @@ std::string TSynEdit::selectedBytes() const {
 void TSynEdit::CopyToClipboard() {
     if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
         return;
-    std::string bytes = selectedBytes();
-    QApplication::clipboard()->setMimeData(
-        new SelectionData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    QApplication::clipboard()->setMimeData(new SelectionData(selectedBytes("copy")));
 }
 
 void TSynEdit::CutToClipboard() {
     if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
         return;
-    CopyToClipboard();
+    QApplication::clipboard()->setMimeData(new SelectionData(selectedBytes("cut")));
     SendScintilla(SCI_CLEAR);
     followEdits();
 }

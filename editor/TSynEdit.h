@@ -144,6 +144,9 @@ public:
     };
     void ReplaceRanges(const std::vector<Replacement>& replacements);
 
+    // Copy and Cut make the program's own copy of the selected bytes first; when there is
+    // not enough memory for it, they raise an EditorError that says so and leave the
+    // document and the clipboard as they were.
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
@@ -300,7 +303,9 @@ private:
     // edit moves them.
     void replaceRangeKeeping(TextPoint from, TextPoint to, std::string_view text, long& anchor,
                              long& caret);
-    std::string selectedBytes() const;
+    // The selected bytes, several selections (a column block) one per line; `command`
+    // names what they are for in the error raised when there is no memory for them.
+    QByteArray selectedBytes(const char* command) const;
     // Typing, pasting or setting SelText: the selection (a whole column block) is
     // replaced, or the text goes in at the caret.
     void replaceSelection(std::string_view text);

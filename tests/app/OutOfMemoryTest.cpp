@@ -135,6 +135,49 @@ TEST_F(OutOfMemoryTest, TheProgramsHookKeepsTheUnsavedTextFromTheBuffer) {
     QDir(QString::fromStdString(cacheBase(::getpid()))).removeRecursively();
 }
 
+// The program's own copy of a selection is made before the control or the clipboard is
+// touched: without memory for it, Copy and Cut say what failed and change nothing.
+TEST_F(OutOfMemoryTest, CopyOrCutWithoutMemoryForTheSelectionChangesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct {
+        Qt::Key key;
+        const char* report;
+    } cases[] = {
+        {Qt::Key_C, "Not enough memory to copy the selection."},
+        {Qt::Key_X, "Not enough memory to cut the selection."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(
+            {
+                std::string p = path("big.php");
+                writeFile(p, bigContent() + "\n");
+                open(p);
+                QApplication::clipboard()->setText(QStringLiteral("before"));
+                QTest::keyClick(form->editWindow, Qt::Key_A, Qt::ControlModifier);
+                QTest::qWait(50); // painted, the selection claimed
+                std::string report;
+                ModalDriver driver;
+                driver.then([&report](QWidget* modal) {
+                    if (auto* box = qobject_cast<QMessageBox*>(modal))
+                        report = box->text().section(QLatin1Char('\n'), 0, 0).toStdString();
+                    ModalDriver::press(QMessageBox::Ok)(modal);
+                });
+                struct rlimit unlimited {};
+                ::getrlimit(RLIMIT_AS, &unlimited);
+                limitAddressSpace(8 * kMiB); // far less than the 16 MB selected
+                QTest::keyClick(form->editWindow, c.key, Qt::ControlModifier);
+                ::setrlimit(RLIMIT_AS, &unlimited);
+                const bool unchanged = form->editWindow->Text() == bigContent() + "\n" &&
+                                       form->windowTitle() == "Torvane" &&
+                                       QApplication::clipboard()->text() == "before";
+                std::fprintf(stderr, "report \"%s\", %s\n", report.c_str(),
+                             unchanged ? "unchanged" : "changed");
+                std::_Exit(report == c.report && unchanged ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "unchanged")
+            << c.report;
+}
+
 TEST(OutOfMemoryText, NamesWhatCouldNotBeDone) {
     using torvane::EControlOutOfMemory;
     struct {
