@@ -10,6 +10,7 @@
 #include "app/MenuShortcuts.h"
 #include "app/ModalRun.h"
 #include "app/OutOfMemoryReport.h"
+#include "app/PathNote.h"
 #include "app/ProgressPanel.h"
 #include "app/RecoveryWatch.h"
 #include "app/SaveChecks.h"
@@ -24,6 +25,7 @@
 #include "editor/EditorColours.h"
 #include "editor/EditorConfig.h"
 #include "editor/TSynEdit.h"
+#include "files/DocumentSize.h"
 #include "files/Errors.h"
 #include "files/OutOfMemory.h"
 #include "highlighter/SynHighlighterPHP.h"
@@ -40,6 +42,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -55,8 +58,31 @@ constexpr QPoint kDesignedPlace{353, 124};
 constexpr int kToolBarHeight = 26;
 constexpr QSize kToolButtonSize{23, 22};
 constexpr int kStatusBarHeight = 19;
-// Panel 0's width; panel 1 takes the rest of the bar, at least its own width here.
+// Panel 0's width, or more when the longest caret position needs it; panel 1 takes the
+// rest of the bar, at least its own width here.
 constexpr int kPanelWidths[2] = {150, 50};
+// The recovery note's share of the room beside panel 0 against panel 1's one.
+constexpr int kNoteStretch = 4;
+
+// The width panel 0 needs to show every caret position whole in its font: the most
+// digits a line and a column can have (in the biggest document; a column is 32-bit),
+// each the font's widest digit.
+int caretPanelWidth(QLabel& panel) {
+    const QFontMetrics metrics(panel.font());
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    auto digits = [widest](std::uint64_t most) {
+        return QString(QString::number(most).size(), widest);
+    };
+    panel.setText(QStringLiteral("Line %1, Column %2")
+                      .arg(digits(torvane::kMaxDocumentBytes + 1),
+                           digits(std::numeric_limits<std::int32_t>::max())));
+    const int width = std::max(kPanelWidths[0], panel.sizeHint().width());
+    panel.clear();
+    return width;
+}
 
 } // namespace
 
@@ -160,7 +186,7 @@ void TForm1::createStatusPanels() {
         if (i == 0) {
             // Fixed in both directions: its text changes on every key, and a label whose
             // size may change makes the whole bar be laid out again each time.
-            panels_[i]->setFixedSize(kPanelWidths[i], panels_[i]->sizeHint().height());
+            panels_[i]->setFixedSize(caretPanelWidth(*panels_[i]), panels_[i]->sizeHint().height());
         } else {
             // Without this a long name would widen the window.
             panels_[i]->setMinimumWidth(kPanelWidths[i]);
@@ -171,18 +197,20 @@ void TForm1::createStatusPanels() {
 }
 
 void TForm1::showRecoveryFailures() {
-    // Beside the panels, for as long as copies fail: typing goes on undisturbed.
-    recoveryNote_ = new QLabel(ui->sbarStatus);
+    // Beside the panels, for as long as copies fail: typing goes on undisturbed. It takes
+    // most of the room beside the caret panel, the file name keeping the rest, so that its
+    // reason shows at the window's usual width.
+    recoveryNote_ = new PathNote(ui->sbarStatus);
     recoveryNote_->setObjectName(QStringLiteral("recoveryNote"));
-    recoveryNote_->setTextFormat(Qt::PlainText);
     recoveryNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    recoveryNote_->setStyleSheet(QStringLiteral("color: #b00000;"));
-    ui->sbarStatus->addWidget(recoveryNote_, 2);
+    QPalette red = recoveryNote_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x00));
+    recoveryNote_->setPalette(red);
+    ui->sbarStatus->addWidget(recoveryNote_, kNoteStretch);
     recoveryNote_->hide();
     connect(recovery_.get(), &RecoveryWatch::failing, this, [this](const QString& reason) {
         const QString text = QStringLiteral("Unsaved changes are not being kept: %1").arg(reason);
-        recoveryNote_->setText(text);
-        recoveryNote_->setToolTip(text);
+        recoveryNote_->setNote(text);
         recoveryNote_->show();
         std::fprintf(stderr, "torvane: %s\n", text.toLocal8Bit().constData());
     });

@@ -13,6 +13,7 @@
 #include <string>
 
 class DocumentLoad;
+class PathNote;
 class ProgressPanel;
 class QAction;
 class QLabel;
@@ -170,7 +171,7 @@ private:
     std::unique_ptr<RecoveryWatch> recovery_;
     bool keepsUnsavedWhenOutOfMemory_ = false;
     QLabel* panels_[2] = {nullptr, nullptr};
-    QLabel* recoveryNote_ = nullptr;
+    PathNote* recoveryNote_ = nullptr;
     StatusHints* hints_ = nullptr;
     bool exitConfirmed_ = false;
     // A file being opened beside the event loop, and the status bar's view of long work.

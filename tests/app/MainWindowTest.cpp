@@ -1,6 +1,7 @@
 // The main window's layout, caption, status panels, hints and View toggles.
 
 #include "WindowFixture.h"
+#include "app/PathNote.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -158,7 +159,8 @@ TEST_F(WindowTest, ToolBarButtonsAndPanelsHaveTheirSizes) {
     EXPECT_EQ(status->height(), 19);
     QList<QLabel*> panels = status->findChildren<QLabel*>(QRegularExpression("^sbarPanel"));
     ASSERT_EQ(panels.size(), 2);
-    EXPECT_EQ(panels[0]->width(), 150);
+    const int caretWidth = panels[0]->width();
+    EXPECT_GE(caretWidth, 150);
     EXPECT_LT(panels[0]->x(), panels[1]->x());
     // Panel 1 takes the rest of the bar, so that a long file name shows whole; the window
     // keeps its width.
@@ -167,7 +169,7 @@ TEST_F(WindowTest, ToolBarButtonsAndPanelsHaveTheirSizes) {
         form->resize(width, form->height());
         QApplication::processEvents();
         SCOPED_TRACE(width);
-        EXPECT_EQ(panels[0]->width(), 150);
+        EXPECT_EQ(panels[0]->width(), caretWidth);
         EXPECT_GE(panels[1]->width(), 50);
         EXPECT_GE(panels[1]->geometry().right(), status->width() - 30) << "up to the size grip";
     }
@@ -212,6 +214,66 @@ TEST_F(WindowTest, CaretPositionOnClickAndKeyReleaseOnly) {
     edit->SetSelStart(1);
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(panel(0), "Line 2, Column 3");
+}
+
+// Panel 0 shows every caret position whole, up to the biggest line and column, in the
+// window's font at any size; its width stays as it is while the position changes.
+TEST_F(WindowTest, CaretPanelShowsTheLongestPositionWhole) {
+    const QFont usual = QApplication::font();
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        newWindow();
+        auto* caret = form->findChild<QLabel*>(QStringLiteral("sbarPanel0"));
+        ASSERT_TRUE(caret);
+        const int width = caret->width();
+        auto whole = [caret](const QString& text) {
+            return caret->fontMetrics().horizontalAdvance(text) <= caret->contentsRect().width();
+        };
+        load(std::string(1'000'002, 'x') + "\n");
+        QTest::keyClick(form->editWindow, Qt::Key_End);
+        EXPECT_EQ(panel(0), "Line 1, Column 1000003");
+        EXPECT_TRUE(whole(caret->text()));
+        EXPECT_EQ(caret->width(), width);
+        for (char digit = '0'; digit <= '9'; ++digit)
+            EXPECT_TRUE(whole(QStringLiteral("Line %1, Column %2")
+                                  .arg(QString(10, QLatin1Char(digit)),   // 2,000,000,001 lines
+                                       QString(10, QLatin1Char(digit))))) // a 32-bit column
+                << digit;
+    }
+    QApplication::setFont(usual);
+}
+
+// The recovery note at the window's usual width: the folder's path gives way, shortened
+// in its middle, and the reason after it shows whole.
+TEST(PathNoteText, ThePathGivesWayToTheReason) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString before = QStringLiteral("Unsaved changes are not being kept: \"");
+    const QString path =
+        QStringLiteral("/home/someone/a/long/way/down/to/the/cache/folder/torvane");
+    const QString after = QStringLiteral("\": Permission denied");
+    const QString note = before + path + after;
+    const int whole = metrics.horizontalAdvance(note);
+    // Room for the reason and an ellipsis in place of the path, with a pixel to spare for
+    // rounding.
+    const int leastWithReason = metrics.horizontalAdvance(before + QChar(0x2026) + after) + 1;
+    EXPECT_EQ(PathNote::fitted(note, metrics, whole), note);
+    for (int width : {whole - 1, (whole + leastWithReason) / 2, leastWithReason}) {
+        SCOPED_TRACE(width);
+        const QString shown = PathNote::fitted(note, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width);
+        EXPECT_TRUE(shown.startsWith(before)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << "cut in the middle: " << shown.toStdString();
+    }
+    const QString narrow = PathNote::fitted(note, metrics, leastWithReason / 2);
+    EXPECT_TRUE(narrow.startsWith(QStringLiteral("Unsaved"))) << "at last the end is cut";
+    EXPECT_LE(metrics.horizontalAdvance(narrow), leastWithReason / 2);
+    const QString plain = QStringLiteral("no path in this note at all");
+    EXPECT_EQ(PathNote::fitted(plain, metrics, metrics.horizontalAdvance(plain) / 2),
+              metrics.elidedText(plain, Qt::ElideRight, metrics.horizontalAdvance(plain) / 2));
 }
 
 TEST_F(WindowTest, HintsGoToPanelZero) {

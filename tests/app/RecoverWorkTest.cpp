@@ -3,6 +3,7 @@
 
 #include "WindowFixture.h"
 #include "app/JournalPrompt.h"
+#include "app/PathNote.h"
 #include "app/ProgressPanel.h"
 #include "app/RecoveryWatch.h"
 #include "files/AtomicFile.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -212,6 +214,7 @@ TEST_F(RecoverWorkTest, AFailingCopyIsSaidAndRetried) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000)) << "no note";
     EXPECT_EQ(note->text().toStdString(),
               "Unsaved changes are not being kept: \"" + cache() + "\": it is not a folder");
+
     EXPECT_EQ(written, 0);
     EXPECT_TRUE(form->recovery().isFailing());
     QTest::keyClicks(form->editWindow, QStringLiteral(" still typing"));
@@ -224,6 +227,31 @@ TEST_F(RecoverWorkTest, AFailingCopyIsSaidAndRetried) {
     EXPECT_TRUE(found.copies.empty()) << "the running window's copy was offered";
     EXPECT_EQ(cacheFiles().filter(QStringLiteral("recovery-")).size(), 2)
         << cacheFiles().join(' ').toStdString();
+}
+
+// At the window's usual width the note shows its reason, however long the folder's path:
+// the path gives way in its middle.
+TEST_F(RecoverWorkTest, TheNoteShowsItsReasonBesideALongPath) {
+    const std::string deep =
+        path("a-folder-with-a-long-name/another-one-below-it/and-a-third/for-the-cache");
+    QDir().mkpath(QString::fromStdString(deep));
+    writeFile(deep + "/torvane", "a file where the cache folder should be");
+    ::setenv("XDG_CACHE_HOME", deep.c_str(), 1);
+    auto unset = qScopeGuard([] { ::unsetenv("XDG_CACHE_HOME"); });
+    newWindow();
+    form->recovery().setTiming(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    auto* note = form->findChild<PathNote*>(QStringLiteral("recoveryNote"));
+    ASSERT_TRUE(note);
+    QTest::keyClicks(form->editWindow, QStringLiteral("unsaved"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000)) << "no note";
+    EXPECT_EQ(form->size(), QSize(761, 510));
+    const QString shown = note->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Unsaved changes are not being kept: \"")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\": it is not a folder"))) << shown.toStdString();
+    EXPECT_LE(note->fontMetrics().horizontalAdvance(shown), note->contentsRect().width());
+    EXPECT_EQ(note->toolTip(), note->text()) << "the whole note";
+    form->editWindow->document().setSaved(true); // no prompt at the end
 }
 
 // Marked unsaved afresh, the document gets a copy again, also when its text did not
