@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qmake6 libpugixml-dev zlib1g-dev libxxhash-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils openbox x11-xkb-utils x11-apps imagemagick python3
+    tesseract-ocr tesseract-ocr-eng
     at-spi2-core dbus-daemon dbus-bin
     desktop-file-utils appstream dpkg-dev
     fonts-liberation

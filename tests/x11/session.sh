@@ -128,12 +128,12 @@ start_wm() {
 }
 
 # Starts Xvfb on a display number it picks itself (tests running side by side never
-# share one), then openbox. An openbox that ends before it is up is started once more.
+# share one), with a screen of $screen_size (default 1280x1024x24), then openbox. An openbox that ends before it is up is started once more.
 start_display() {
     # -noreset: by default the server resets when its last client leaves, and a client
     # that connects during the reset is turned away; the window manager, started right
     # after the readiness probe disconnected, was ("Failed to open the display").
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${screen_size:-1280x1024x24}" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_until 90 '[ -s "$work/display" ] || ! kill -0 $xvfb_pid 2>/dev/null'
     [ -s "$work/display" ] || fail "Xvfb did not report a display"
