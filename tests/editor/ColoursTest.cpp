@@ -86,25 +86,39 @@ TEST_F(EditorTest, BackgroundsAsTheyAreShown) {
     }
 }
 
-TEST(EditorColours, FormColoursOfTheHighlighter) {
+// The form's colours as the user sees them: each kind of token of a loaded text is drawn
+// in its colour (written here as the screen's #rrggbb, so a colour that reaches the
+// control with its bytes swapped shows), keywords bold and comments italic.
+TEST_F(EditorTest, FormColoursReachTheTokensShown) {
     TSynPHPSyn hl;
-    int reports = 0;
-    hl.HookAttrChanged([&](TSynHighlighterAttributes&) { ++reports; });
     editorcolours::applyFormColours(hl);
-    EXPECT_EQ(reports, 9); // eight foregrounds and one background
-    EXPECT_EQ(hl.CommentAttri()->Foreground(), 8090739);
-    EXPECT_EQ(hl.IdentifierAttri()->Foreground(), 7044583);
-    EXPECT_EQ(hl.InvalidSymbolAttri()->Background(), clYellow);
-    EXPECT_EQ(hl.InvalidSymbolAttri()->Foreground(), clRed);
-    EXPECT_EQ(hl.KeyAttri()->Foreground(), 15975082);
-    EXPECT_EQ(hl.NumberAttri()->Foreground(), 7755473);
-    EXPECT_EQ(hl.SpaceAttri()->Foreground(), clNone);
-    EXPECT_EQ(hl.StringAttri()->Foreground(), 8642815);
-    EXPECT_EQ(hl.SymbolAttri()->Foreground(), 16448250);
-    EXPECT_EQ(hl.VariableAttri()->Foreground(), 7044583);
-    EXPECT_EQ(hl.StringAttri()->Background(), clNone);
-    EXPECT_EQ(hl.KeyAttri()->Style(), FontStyles{fsBold});
+    edit.SetHighlighter(&hl);
+    const std::string text = "<?php // note\n$v = foo(12, 'text');\necho $v;\n";
+    load(text);
+    edit.SendScintilla(B::SCI_COLOURISE, 0UL, -1L);
+    struct {
+        const char* token;
+        const char* colour;
+        bool bold, italic;
+    } cases[] = {
+        {"// note", "#73747b", false, true}, {"$v =", "#e77d6b", false, false},
+        {"foo", "#e77d6b", false, false},    {"12", "#d15676", false, false},
+        {"'text'", "#ffe083", false, false}, {"(", "#fafafa", false, false},
+        {"echo", "#aac2f3", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        const auto at = static_cast<unsigned long>(text.find(c.token));
+        const auto style = static_cast<unsigned long>(edit.SendScintilla(B::SCI_GETSTYLEAT, at));
+        const long fore = edit.SendScintilla(B::SCI_STYLEGETFORE, style);
+        EXPECT_EQ(QColor(fore & 0xFF, (fore >> 8) & 0xFF, (fore >> 16) & 0xFF).name().toStdString(),
+                  c.colour);
+        EXPECT_EQ(edit.SendScintilla(B::SCI_STYLEGETBOLD, style) != 0, c.bold);
+        EXPECT_EQ(edit.SendScintilla(B::SCI_STYLEGETITALIC, style) != 0, c.italic);
+    }
+    // Set by the form, they differ from the highlighter's own and go to the settings file.
     EXPECT_TRUE(hl.KeyAttri()->DiffersFromDefault(AttributeProperty::Foreground));
+    edit.SetHighlighter(nullptr);
 }
 
 // The marked word and a framed comment each have an indicator of their own: marking a word
