@@ -122,8 +122,10 @@ wait_until() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
+# The window manager's configuration: the tests' own unless the script names another.
+wm_config=${wm_config:-$here_x11/openbox-rc.xml}
 start_wm() {
-    openbox --sm-disable --config-file "$here_x11/openbox-rc.xml" >>"$work/openbox.log" 2>&1 &
+    openbox --sm-disable --config-file "$wm_config" >>"$work/openbox.log" 2>&1 &
     wm_pid=$!
 }
 
