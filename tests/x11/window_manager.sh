@@ -72,9 +72,8 @@ wait_until 10 '[ "$(grep -c "^ButtonPress" "$work/first.log")" -gt "$presses" ]'
 xdotool key --clearmodifiers alt+F4
 wait_gone "$first" 10 || fail "Alt+F4 does not close the window"
 
-# The close button: the rightmost button of the title bar (the layout puts it last).
+# The close button on the title bar.
 focus_window "$second" || fail "the second window does not take the focus"
-window_origin "$second"
-xdotool mousemove "$((win_x + win_w + right - top / 2 - 2))" "$((win_y - top / 2))" click 1
+click_close_button "$second"
 wait_gone "$second" 10 || fail "a left click on the close button does not close the window"
 echo "window manager: buttons 1-3 reach the client, focus on click, title bar, keys, Alt+F4, close button"
