@@ -32,6 +32,15 @@ void tell(QWidget* parent, const QString& text) {
     torvane::execModal(box);
 }
 
+// Lets Escape, Alt+F4 and the title bar's close button end `box` with none of its
+// buttons clicked. A box whose buttons all act has no escape button of its own, and
+// without one it ignores being closed: only an answer could end it.
+void closableUnanswered(QMessageBox& box) {
+    QPushButton* unanswered = box.addButton(QMessageBox::Cancel);
+    unanswered->hide();
+    box.setEscapeButton(unanswered);
+}
+
 // Asks about one interrupted save whose kept copy is whole; acts on the answer. True
 // when the save is settled (restored, or the file kept as it is).
 bool offerRestore(QWidget* parent, InterruptedSave& save) {
@@ -45,6 +54,7 @@ bool offerRestore(QWidget* parent, InterruptedSave& save) {
     QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
     QPushButton* keep = box.addButton(QStringLiteral("Keep File"), QMessageBox::ActionRole);
     box.setDefaultButton(restore);
+    closableUnanswered(box);
     torvane::execModal(box);
     if (box.clickedButton() == restore) {
         bool restored = false;
@@ -125,6 +135,7 @@ std::optional<torvane::FoundRecoveryCopy> offerRecoveryCopies(QWidget* parent,
         QPushButton* discard =
             box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
         box.setDefaultButton(recover);
+        closableUnanswered(box);
         torvane::execModal(box);
         if (box.clickedButton() == recover)
             return std::move(copy);

@@ -7,12 +7,12 @@
 //   up. A file left part-written is named and the copy of its content from before that
 //   save is offered for restoring, one box per file: Restore (the default) writes it back
 //   byte for byte and removes it; Keep File leaves the file as it is and the copy where the
-//   box says it is; closing the box asks again at the next start. When that copy is lost,
-//   or the file was replaced since, the box says so.
+//   box says it is; closing the box (Escape, or the window's close) asks again at the next
+//   start. When that copy is lost, or the file was replaced since, the box says so.
 // - unsaved changes of a program that is gone (RecoveryCopy): "Recover unsaved changes to
 //   …?". Recover (the default) hands the copy back to be opened; Discard removes it;
-//   closing the box keeps it for the next start. A copy cut short offers what it holds
-//   and says how much that is.
+//   closing the box (Escape, or the window's close) keeps it for the next start. A copy cut
+//   short offers what it holds and says how much that is.
 // - entries of the program's own that it cannot trust or use (planted, damaged, of
 //   another user): left as they are, and named once, with the reason.
 

@@ -7,6 +7,7 @@
 #include "app/FindDialogs.h"
 #include "app/FormSettings.h"
 #include "app/JournalPrompt.h"
+#include "app/MenuBarKeys.h"
 #include "app/MenuShortcuts.h"
 #include "app/ModalRun.h"
 #include "app/OutOfMemoryReport.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     createContextMenu();
     createCompletion();
     preventBarMenus();
+    new MenuBarKeys(*menuBar());
     hints_ = new StatusHints(this, tbarMain, panels_[0]);
     connectCommands();
     editWindow->SetMenuShortcutTest(menuShortcutTest(*this)); // every action is made by now

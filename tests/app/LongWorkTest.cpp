@@ -8,6 +8,7 @@
 #include "editing/FindReplace.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -74,6 +75,24 @@ TEST_F(LongWorkTest, CommandsThatTouchTheDocumentWaitForTheLoad) {
     EXPECT_FALSE(form->editWindow->isReadOnly());
     EXPECT_EQ(panel(1), "big.php");
     EXPECT_EQ(caption(), "Torvane");
+}
+
+// While a file loads, File opened by Alt+F highlights nothing (its first item, New, is
+// disabled): Return then quits nothing.
+TEST_F(LongWorkTest, TheFileMenuOpenedByKeysDuringALoadHighlightsNothing) {
+    editSmallDocument();
+    startOpening(bigFile());
+    QMenu* fileMenu = form->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000));
+    EXPECT_EQ(fileMenu->activeAction(), nullptr)
+        << fileMenu->activeAction()->objectName().toStdString();
+    ASSERT_TRUE(form->loading()) << "the load ended before the menu was looked at";
+    QTest::keyClick(fileMenu, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->loading()) << "Return ended the load";
+    fileMenu->close();
 }
 
 TEST_F(LongWorkTest, CancelLeavesTheDocumentAsItWas) {

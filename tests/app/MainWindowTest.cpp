@@ -391,3 +391,33 @@ TEST_F(WindowTest, RightClickOnTheBarsOpensNothing) {
     EXPECT_TRUE(form->tbarMain->isVisible());
     EXPECT_TRUE(action("mnuToolbar")->isChecked());
 }
+
+// A menu of the bar closed with Escape gives the keys back to the editor at once, however
+// it was opened; the keys typed next land in the document.
+TEST_F(WindowTest, EscapeFromAMenuGivesTheKeysBackToTheEditor) {
+    QMenuBar* bar = form->menuBar();
+    QMenu* fileMenu = form->findChild<QMenu*>("FileMenu");
+    const std::function<void()> openings[] = {
+        [&] {
+            const QRect title = bar->actionGeometry(fileMenu->menuAction());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+        },
+        [&] { QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier); },
+    };
+    QString typed;
+    for (const auto& open : openings) {
+        const char* how = typed.isEmpty() ? "mouse" : "Alt+F";
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000)) << how;
+        QTest::keyClick(fileMenu, Qt::Key_Escape);
+        EXPECT_FALSE(fileMenu->isVisible()) << how;
+        EXPECT_EQ(QApplication::focusWidget(), form->editWindow) << how;
+        // Typed where the focus is: "e" to a bar holding the keys opens Edit.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("e"));
+        typed += 'e';
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << how;
+        EXPECT_EQ(text(), typed.toStdString() + "\n") << how;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+}

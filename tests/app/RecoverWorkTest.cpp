@@ -49,6 +49,22 @@ ModalDriver::Step answer(const QString& title, const QString& text, const QStrin
     };
 }
 
+// Ends the box with none of its buttons: by Escape, or closed as the window manager closes
+// it. A box that stays open fails the test and is ended by its last button.
+ModalDriver::Step leaveUnanswered(bool escape) {
+    return [=](QWidget* modal) {
+        if (escape)
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            modal->close();
+        if (!modal->isVisible())
+            return;
+        ADD_FAILURE() << modal->windowTitle().toStdString() << " stays open after "
+                      << (escape ? "Escape" : "close");
+        qobject_cast<QMessageBox*>(modal)->buttons().constLast()->click();
+    };
+}
+
 class RecoverWorkTest : public WindowTest {
 protected:
     std::string cache() const { return path(".cache") + "/torvane"; }
@@ -61,6 +77,35 @@ protected:
     }
     QStringList cacheFiles() const {
         return QDir(QString::fromStdString(cache())).entryList(QDir::Files);
+    }
+    // An in-place save of `file` (with the second link `link`) killed after writing "new":
+    // returns the copy of its old content, "old content\n", kept beside it.
+    std::string cutShortSave(const std::string& file, const std::string& link) {
+        writeFile(file, "old content\n");
+        ::unlink(link.c_str());
+        EXPECT_EQ(::link(file.c_str(), link.c_str()), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            torvane::AtomicFile atomic(file);
+            atomic.write("new", 3);
+            ::raise(SIGKILL);
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(readFile(file), "new");
+        const QString prefix = QString::fromStdString(torvane::files::nameOf(file)) + '~';
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Hidden | QDir::Files))
+            if (name.startsWith('.' + prefix))
+                return path(name.toStdString().c_str());
+        ADD_FAILURE() << "no copy of the old content kept";
+        return {};
+    }
+    std::string interruptedText(const std::string& file, const std::string& kept) const {
+        return "Saving \"" + file +
+               "\" was interrupted, so the file may hold only part of its content.\nIts "
+               "content from before that save is kept in \"" +
+               kept + "\".\n\nRestore the file from that copy?";
     }
 };
 
@@ -162,31 +207,10 @@ TEST_F(RecoverWorkTest, ABigCopyShowsItsProgressAndCanBeCancelled) {
 TEST_F(RecoverWorkTest, InterruptedSaveIsOfferedForRestoring) {
     for (const char* button : {"Restore", "Keep File"}) {
         const std::string a = path("a.php"), b = path("b.php");
-        writeFile(a, "old content\n");
-        ::unlink(b.c_str());
-        ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
-        pid_t child = ::fork();
-        if (child == 0) {
-            torvane::AtomicFile file(a);
-            file.write("new", 3);
-            ::raise(SIGKILL);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(readFile(a), "new");
-        std::string kept;
-        for (const QString& name : QDir(dir.path()).entryList(QDir::Hidden | QDir::Files))
-            if (name.startsWith(QStringLiteral(".a.php~")))
-                kept = path(name.toStdString().c_str());
+        const std::string kept = cutShortSave(a, b);
         ASSERT_FALSE(kept.empty());
         ModalDriver driver;
-        driver.then(answer("Interrupted save",
-                           "Saving \"" + QString::fromStdString(a) +
-                               "\" was interrupted, so the file may hold only part of its "
-                               "content.\nIts content from before that save is kept in \"" +
-                               QString::fromStdString(kept) +
-                               "\".\n\nRestore the file from that copy?",
+        driver.then(answer("Interrupted save", QString::fromStdString(interruptedText(a, kept)),
                            QString::fromLatin1(button)));
         withDialogs(driver, [&] { form->recoverWork(); });
         const bool restore = std::string(button) == "Restore";
@@ -194,6 +218,41 @@ TEST_F(RecoverWorkTest, InterruptedSaveIsOfferedForRestoring) {
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(kept)), !restore) << button;
         EXPECT_TRUE(torvane::InterruptedSave::find().saves.empty()) << button << ": asked again";
         ::unlink(kept.c_str());
+    }
+}
+
+// Escape, or closing the box, answers neither box: the file, its kept copy and the
+// unsaved changes all stay, the window starts empty, and the next start asks again.
+TEST_F(RecoverWorkTest, ABoxClosedUnansweredKeepsEverythingForTheNextStart) {
+    const std::string a = path("a.php"), b = path("b.php");
+    for (bool escape : {true, false}) {
+        const char* how = escape ? "Escape" : "close";
+        const std::string kept = cutShortSave(a, b);
+        ASSERT_FALSE(kept.empty());
+        leaveCopy("/srv/a.php", "unsaved");
+        const std::string before = cacheFiles().join(' ').toStdString();
+        for (int start = 0; start < 2; ++start) {
+            ModalDriver driver;
+            driver.then(leaveUnanswered(escape)).then(leaveUnanswered(escape));
+            withDialogs(driver, [&] { form->recoverWork(); });
+            EXPECT_EQ(driver.seen().join(',').toStdString(), "Interrupted save,Recover") << how;
+            EXPECT_EQ(readFile(b), "new") << how;
+            EXPECT_EQ(readFile(kept), "old content\n") << how;
+            EXPECT_EQ(torvane::InterruptedSave::find().saves.size(), 1u) << how;
+            EXPECT_EQ(cacheFiles().join(' ').toStdString(), before) << how;
+            EXPECT_EQ(text(), "") << how;
+            EXPECT_EQ(caption(), "Torvane") << how;
+        }
+        // Answered at last: the box took its buttons as before.
+        ModalDriver driver;
+        driver
+            .then(answer("Interrupted save", QString::fromStdString(interruptedText(a, kept)),
+                         "Restore"))
+            .then(answer("Recover", "Recover unsaved changes to \"/srv/a.php\"?", "Discard"));
+        withDialogs(driver, [&] { form->recoverWork(); });
+        EXPECT_EQ(readFile(b), "old content\n") << how;
+        EXPECT_TRUE(torvane::InterruptedSave::find().saves.empty()) << how;
+        EXPECT_TRUE(cacheFiles().filter(QStringLiteral("recovery-")).isEmpty()) << how;
     }
 }
 

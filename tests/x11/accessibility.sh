@@ -24,4 +24,9 @@ a11y_address() {
         org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
 }
 wait_until 60 a11y_address || { cat "$work/a11y.log" >&2; fail "the accessibility bus did not come up"; }
-"$tests" --gtest_filter="EditFollowUpTest.ScreenReaders*" || fail "the accessibility test failed"
+# googletest passes a filter that selects nothing; the report says whether the test ran.
+"$tests" --gtest_filter="EditFollowUpTest.ScreenReaders*" \
+    --gtest_output="xml:$work/report.xml" || fail "the accessibility test failed"
+ran=$(grep -c '<testcase .*status="run" result="completed"' "$work/report.xml" || true)
+[ "$ran" -gt 0 ] || fail "no accessibility test ran: $(grep '<testcase' "$work/report.xml" || echo none selected)"
+echo "accessibility: $ran test(s) ran"

@@ -3,8 +3,9 @@
 # hard link) is found at the next start: the real program under Xvfb, killed with
 # SIGKILL after 1 MB of the new content, is started again; Restore puts the old bytes
 # back into the file (both links), the kept copy and the journal go, and the unsaved
-# changes are offered from the recovery copy after it. Keep File leaves the file as it
-# is and the copy where the box named it.
+# changes are offered from the recovery copy after it. Closing the boxes unanswered
+# leaves everything for the next start; Keep File leaves the file as it is and the copy
+# where the box named it.
 #
 # The kill comes from outside, through the fault library (tests/faults/FaultPreload.cpp):
 # armed just before Ctrl+S, it kills the program before its second write() under the
@@ -84,6 +85,23 @@ cp "$work/old.php" "$work/site/big.php"
 save_killed
 kept=$(kept_copies)
 cut_short=$(md5sum <"$work/site/big.php")
+# Both boxes closed unanswered (Escape, Alt+F4, the title bar's close button): the file, the
+# kept copy, the journal and the unsaved changes all stay, and the next start asks again.
+for how in Escape alt+F4 close-button; do
+    start_program "$program"
+    for title in 'Interrupted save' 'Recover'; do
+        box=$(wait_window "^$title\$") || fail "no box '$title' at start (before $how)"
+        wait_focus "$box" || fail "the box '$title' does not take the focus"
+        close_unanswered "$box" "$how"
+    done
+    main=$(wait_window '^Torvane$') || fail "main window did not appear after $how"
+    wait_focus "$main" || fail "the main window does not take the focus after $how"
+    [ "$(md5sum <"$work/site/big.php")" = "$cut_short" ] || fail "closing the box by $how changed the file"
+    cmp -s "$work/old.php" "$kept" || fail "closing the box by $how lost the kept copy"
+    [ "$(journals | wc -l)" -eq 1 ] || fail "journals after closing the box by $how: $(journals)"
+    [ -n "$(copies)" ] || fail "closing the box by $how lost the unsaved changes"
+    close_program
+done
 start_program "$program"
 answer '^Interrupted save$' Tab space
 wait_window '^Recover$' >/dev/null || fail "no recovery box after Keep File"

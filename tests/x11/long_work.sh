@@ -6,8 +6,9 @@
 #   library (tests/faults/FaultPreload.cpp, DELAY) so that the load stays under way long
 #   enough on any machine: while it loads, the window is
 #   painted and the status bar shows the progress bar (a screenshot is kept in the
-#   failure folder), Alt+F opens the File menu before the load ends, Escape cancels the
-#   load, and the small document is as it was: its name, its modified marker and, saved
+#   failure folder), Alt+F opens the File menu within a second with nothing highlighted
+#   (its first item is disabled; Return quits nothing), one Escape closes it and the next
+#   cancels the load, and the small document is as it was: its name, its modified marker and, saved
 #   with Ctrl+S, its bytes.
 # - A save of a 40 MB document whose writes the fault library slows down: Escape while it writes leaves the file on disk
 #   byte for byte the old one, with nothing else beside it, and the document unsaved.
@@ -32,6 +33,15 @@ progress_shown() {
     import -window root -crop "$((win_w / 2))x16+$((win_x + win_w / 2))+$((win_y + win_h - 18))" \
         -depth 8 txt:- 2>/dev/null |
         awk -F'[(),]' 'NR > 1 && $5 - $3 > 100 { n++ } END { exit !(n > 20) }'
+}
+
+# True when menu $1 shows an item highlighted: a run of the highlight colour across its
+# right half, where no item has an icon.
+menu_highlighted() {
+    window_origin "$1"
+    import -window root -crop "$((win_w / 2))x${win_h}+$((win_x + win_w / 2))+${win_y}" \
+        -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]' 'NR > 1 && $5 - $3 > 100 { n++ } END { exit !(n > 200) }'
 }
 
 # True when the menu bar of window $1 is painted (its background is not black).
@@ -73,15 +83,26 @@ before=$(visible_windows)
 pressed=$(elapsed_ms)
 xdotool key --clearmodifiers alt+f
 menu=$(wait_new_window "$before" 30) || fail "Alt+F opened no menu while the file loads"
-note "the File menu opened $(($(elapsed_ms) - pressed)) ms after Alt+F"
+took=$(($(elapsed_ms) - pressed))
+note "the File menu opened $took ms after Alt+F"
 progress_shown "$main" || fail "the load ended before the menu opened: nothing was shown"
-# Closed with a click beside it: Escape would leave the menu bar in its keyboard mode,
-# where the next Escape only ends that mode.
-window_origin "$main"
-xdotool mousemove "$((win_x + win_w / 2))" "$((win_y + win_h / 2))" click 1
-wait_gone "$menu" || fail "a click beside the menu did not close it"
+# Users see the menu within 0.3 s. What is measured here also holds starting xdotool and
+# polling for the window (50 ms steps, each a few processes); a loaded 2-core machine
+# running other tests beside this one stretches both. A second keeps that margin and still
+# fails a window whose thread the load holds for a visible while.
+[ "$took" -le 1000 ] || fail "the File menu opened $took ms after Alt+F while the file loads"
+# New is disabled: the menu, opened by keys, highlights nothing, and Return quits nothing.
+wait_until 10 'window_origin "$menu"; [ "$(pixel "$((win_x + win_w - 5))" "$((win_y + win_h / 2))")" != "#000000" ]' ||
+    fail "the File menu is not painted"
+menu_highlighted "$menu" && fail "the File menu opened with an item highlighted while the file loads"
+xdotool key Return
+# One Escape closes the menu and gives the keys back to the window.
+xdotool key Escape
+wait_gone "$menu" || fail "Escape did not close the menu"
+kill -0 "$app_pid" 2>/dev/null && window_visible "$main" ||
+    fail "Return in the File menu ended the program while the file loads"
+progress_shown "$main" || fail "Return in the File menu ended the load"
 
-focus_window "$main" || fail "the main window does not take the focus after the menu"
 xdotool key Escape
 wait_until 30 '! progress_shown "$main"' || fail "Escape did not cancel the load"
 [ "$(window_name "$main")" = "Torvane *" ] || fail "the modified marker changed: $(window_name "$main")"

@@ -2,8 +2,9 @@
 # Unsaved work survives a kill: the real program under Xvfb keeps a recovery copy while the
 # document has unsaved changes; killed with SIGKILL (or ended by SIGTERM) and started
 # again, it offers the copy, and Recover brings the text back byte for byte, with its file
-# name and the caption "Torvane *". Discard removes the copy, a save removes it, and a
-# second program running beside the first neither offers nor takes the first one's copy.
+# name and the caption "Torvane *". Discard removes the copy, a save removes it, a
+# second program running beside the first neither offers nor takes the first one's copy,
+# and closing the box without an answer keeps the copy for the next start.
 set -euo pipefail
 program=$1
 recovery_text=$2
@@ -189,4 +190,28 @@ wait_name "$main" "Torvane *" || fail "caption is '$(window_name "$main")' after
 save_as "$work/mine.php"
 printf 'mine\n' | cmp - "$work/mine.php" || fail "recovered text of the first program differs"
 close_program
-echo "recovery: untitled and named recovered byte for byte, Discard, save, SIGTERM, two programs"
+
+# 6. The box closed unanswered (Escape, Alt+F4, the title bar's close button) keeps the
+# copy: the window starts empty, and the next start offers the copy again.
+start_program "$program"
+main=$(wait_window '^Torvane$') || fail "main window did not appear"
+wait_focus "$main" || fail "the main window does not take the focus"
+xdotool type --delay 20 'kept'
+kept=$(wait_copy 'kept') || fail "no recovery copy"
+kill_program
+for how in Escape alt+F4 close-button; do
+    start_program "$program"
+    box=$(wait_window '^Recover$') || fail "no recovery box at start (before $how)"
+    wait_focus "$box" || fail "the recovery box does not take the focus"
+    close_unanswered "$box" "$how"
+    main=$(wait_window '^Torvane$') || fail "main window did not appear after $how"
+    wait_focus "$main" || fail "the main window does not take the focus after $how"
+    cmp -s <(printf 'kept') <(copy_text "$kept") || fail "the copy went or changed after $how"
+    close_program
+done
+restart_and_answer Return
+wait_name "$main" "Torvane *" || fail "caption is '$(window_name "$main")' after Recover"
+save_as "$work/kept.php"
+printf 'kept\n' | cmp - "$work/kept.php" || fail "the copy kept over three starts differs"
+close_program
+echo "recovery: untitled and named recovered byte for byte, Discard, save, SIGTERM, two programs, the box closed unanswered"

@@ -122,8 +122,10 @@ wait_until() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
+# The window manager's configuration: the tests' own unless the script names another.
+wm_config=${wm_config:-$here_x11/openbox-rc.xml}
 start_wm() {
-    openbox --sm-disable --config-file "$here_x11/openbox-rc.xml" >>"$work/openbox.log" 2>&1 &
+    openbox --sm-disable --config-file "$wm_config" >>"$work/openbox.log" 2>&1 &
     wm_pid=$!
 }
 
@@ -314,7 +316,56 @@ answer() {
     wait_gone "$box" || fail "the box stays open after $*"
 }
 
+# Closes the box $1 without an answer, the way $2 names: Escape, alt+F4 or close-button
+# (a click on the title bar's close button); waits until it is gone.
+close_unanswered() {
+    case $2 in
+    close-button) click_close_button "$1" ;;
+    *) xdotool key --clearmodifiers "$2" ;;
+    esac
+    wait_gone "$1" 10 || fail "the box '$(window_name "$1")' stays open after $2"
+}
+
 # The program's own files in the cache folder $cache (set by the script): the recovery
 # copies (not their lock files) and the journals of in-place saves.
 copies() { find "$cache" -maxdepth 1 -name 'recovery-*' ! -name '*.lock' 2>/dev/null | sort; }
 journals() { find "$cache" -maxdepth 1 -name '*.journal' 2>/dev/null | sort; }
+
+# Clicks the close button on window $1's title bar: the rightmost of its buttons (the
+# window manager's layout puts it last), found from the frame's extents.
+click_close_button() {
+    local extents left right top bottom
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"$extents"
+    [ "${top:-0}" -gt 8 ] || fail "window $1 has no title bar (frame extents '$extents')"
+    window_origin "$1"
+    xdotool mousemove "$((win_x + win_w + right - top / 2 - 2))" "$((win_y - top / 2))" click 1
+}
+
+# Clicks the $4th (from 1) push button that the line across window $1's client area crosses:
+# the row ($2 = row) or column ($2 = column) at $3 pixels from the window's bottom or right
+# edge. A button is a run of at least 12 pixels unlike the dialog's background, which the
+# line starts on; so no position depends on the fonts.
+click_button() {
+    local id=$1 direction=$2 inset=$3 index=$4 crop centre
+    window_origin "$id"
+    if [ "$direction" = row ]; then
+        crop="${win_w}x1+${win_x}+$((win_y + win_h - inset))"
+    else
+        crop="1x${win_h}+$((win_x + win_w - inset))+${win_y}"
+    fi
+    centre=$(import -window root -crop "$crop" -depth 8 txt:- 2>/dev/null |
+        awk -F'[ ,:]+' -v want="$index" -v row="$([ "$direction" = row ] && echo 1 || echo 0)" '
+            NR == 1 { next }
+            { at = row ? $1 : $2; colour = $0; sub(/.*#/, "", colour); colour = substr(colour, 1, 6) }
+            NR == 2 { background = colour }
+            colour != background { if (start < 0) start = at; next }
+            start >= 0 { if (at - start >= 12 && ++found == want) print int((start + at) / 2); start = -1 }
+            BEGIN { start = -1 }')
+    [ -n "$centre" ] || fail "no button $index in the $direction $inset px from the edge of window $1"
+    if [ "$direction" = row ]; then
+        xdotool mousemove "$((win_x + centre))" "$((win_y + win_h - inset))" click 1
+    else
+        xdotool mousemove "$((win_x + win_w - inset))" "$((win_y + centre))" click 1
+    fi
+}
