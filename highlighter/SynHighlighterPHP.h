@@ -88,6 +88,13 @@ public:
                      std::int32_t from) override;
     std::int32_t ScanReach() const override;
 
+    // The state at the end of the line `text` (`length` bytes, its line break included)
+    // scanned from `state`: the line state the tokens would leave, found without making
+    // them. Outside strings and comments only the bytes that open one are looked at, so it
+    // is several times faster than the tokens; for knowing the state far ahead of what is
+    // shown. Replaces the current line: StartLine again before NextToken.
+    PhpScanState SkimLine(const char* text, std::int32_t length, PhpScanState state);
+
     PhpTokenKind CurrentTokenKind() const { return tokenKind; }
     PhpScanState ScanState() const { return scanState; }
 
@@ -135,6 +142,10 @@ private:
     void scanToLineEnd();
     void handOverAtLineBreak();
     bool IsEscaped(std::int32_t p) const;
+    // SkimLine's steps from scanPos, each in the state its name says.
+    void skimCode();
+    void skimString();
+    void skimBlockComment();
 
     TSynHighlighterAttributes* commentAttri_;
     TSynHighlighterAttributes* identifierAttri_;

@@ -59,6 +59,15 @@ constexpr std::array<bool, 256> isUnclassifiedByte = [] {
     return t;
 }();
 
+// Bytes of code that may open a string or a comment: every other token of code is made of
+// bytes that never do (symbols join no quote, slash or hash).
+constexpr std::array<bool, 256> opensStringOrComment = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("'\"#/"))
+        t[c] = true;
+    return t;
+}();
+
 constexpr bool isLineBreakOrNul(unsigned char c) {
     return c == 0 || c == LF || c == CR;
 }
@@ -413,4 +422,103 @@ void TSynPHPSyn::ScanStringVariable() {
         if (openBrackets == 0)
             scanPos = q;
     }
+}
+
+PhpScanState TSynPHPSyn::SkimLine(const char* text, std::int32_t length, PhpScanState state) {
+    const bool empty = text == nullptr || length <= 0;
+    lineText = empty ? "" : text;
+    lineLength = empty ? 0 : length;
+    scanPos = 0;
+    tokenStart = 0;
+    lookAheadEnd = 0;
+    scanState = state;
+    // Line breaks and zero bytes inside the line end a token but change no state, so they
+    // are passed over like any other byte.
+    do {
+        switch (scanState) {
+        case PhpScanState::SingleQuoted:
+        case PhpScanState::DoubleQuoted:
+            skimString();
+            break;
+        case PhpScanState::BlockComment:
+            skimBlockComment();
+            break;
+        case PhpScanState::StringVariable:
+            ScanStringVariable(); // goes back to DoubleQuoted, at the line's end too
+            break;
+        default:
+            scanState = PhpScanState::Normal;
+            skimCode();
+            break;
+        }
+    } while (scanPos < lineLength);
+    return scanState;
+}
+
+void TSynPHPSyn::skimCode() {
+    while (scanPos < lineLength && !opensStringOrComment[at(scanPos)])
+        ++scanPos;
+    switch (at(scanPos)) {
+    case '\'':
+        scanState = PhpScanState::SingleQuoted;
+        ++scanPos;
+        break;
+    case '"':
+        scanState = PhpScanState::DoubleQuoted;
+        ++scanPos;
+        break;
+    case '#':
+        ++scanPos;
+        scanToLineEnd(); // a zero byte ends the comment; code goes on after it
+        break;
+    case '/':
+        if (at(scanPos + 1) == '*') {
+            scanState = PhpScanState::BlockComment;
+            scanPos += 2;
+        } else if (at(scanPos + 1) == '/') {
+            scanPos += 2;
+            scanToLineEnd();
+        } else {
+            ++scanPos;
+        }
+        break;
+    default:
+        break; // the line's end
+    }
+}
+
+void TSynPHPSyn::skimString() {
+    // As ScanStringBody, over the line breaks and zero bytes that end its tokens.
+    const bool doubleQuoted = scanState != PhpScanState::SingleQuoted;
+    const unsigned char quote = doubleQuoted ? '"' : '\'';
+    for (; scanPos < lineLength; ++scanPos) {
+        const unsigned char c = at(scanPos);
+        if (c == quote && !IsEscaped(scanPos)) {
+            scanState = PhpScanState::Normal;
+            ++scanPos;
+            return;
+        }
+        if (doubleQuoted && c == '$' &&
+            (at(scanPos + 1) == '{' || php::isIdentChar[at(scanPos + 1)])) {
+            if (scanPos >= 1 && at(scanPos - 1) == '{')
+                --scanPos;
+            if (!IsEscaped(scanPos)) {
+                scanState = PhpScanState::StringVariable;
+                return;
+            }
+            if (at(scanPos) == '{')
+                ++scanPos;
+        }
+    }
+}
+
+void TSynPHPSyn::skimBlockComment() {
+    const std::string_view rest(lineText + scanPos, static_cast<std::size_t>(lineLength - scanPos));
+    const std::size_t close = rest.find("*/");
+    if (close == std::string_view::npos) {
+        scanPos = lineLength;
+        return;
+    }
+    scanPos += static_cast<std::int32_t>(close) + 2;
+    scanState = PhpScanState::Normal;
 }

@@ -4,6 +4,8 @@
 // buffer followed by its zero byte, as the editor hands lines to the highlighter.
 //
 //   BM_Scanner       drives TSynPHPSyn over every line as the editor's painter does
+//   BM_Skim          only the state at every line's end (SkimLine), as it is found far
+//                    ahead of what is shown
 //   BM_ByteBaseline  one state carried through every byte by a table lookup: the cost floor of
 //                    any scanner that looks at each byte once
 #include "PhpTokenDump.h"
@@ -87,6 +89,19 @@ void BM_Scanner(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Scanner)->Unit(benchmark::kMillisecond);
+
+void BM_Skim(benchmark::State& state) {
+    const Corpus& c = corpus();
+    TSynPHPSyn hl;
+    for (auto _ : state) {
+        PhpScanState lineState = PhpScanState::Normal;
+        for (std::size_t i = 0; i < c.starts.size(); ++i)
+            lineState = hl.SkimLine(c.lineBuffer.data() + c.starts[i], c.lengths[i], lineState);
+        benchmark::DoNotOptimize(lineState);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.text.size()));
+}
+BENCHMARK(BM_Skim)->Unit(benchmark::kMillisecond);
 
 void BM_ByteBaseline(benchmark::State& state) {
     const Corpus& c = corpus();

@@ -1,9 +1,9 @@
 // Token invariants over every line of a real PHP corpus (the folder named by TORVANE_CORPUS):
 // tokens follow each other without gap or overlap and cover the line, the last is an empty
-// Null at the line length, and the state at each line end is 0 to 3; a scan resumed at a
-// token's end gives the same tokens, and so does a line cut where the scan had read to. Each line
-// sits in an exactly sized buffer followed by its zero byte, so a read past it shows under
-// ASan/valgrind.
+// Null at the line length, and the state at each line end is 0 to 3 and the one SkimLine
+// finds; a scan resumed at a token's end gives the same tokens, and so does a line cut where
+// the scan had read to. Each line sits in an exactly sized buffer followed by its zero byte,
+// so a read past it shows under ASan/valgrind.
 #include "PhpTokenDump.h"
 #include "ScanTestSupport.h"
 
@@ -27,6 +27,7 @@ TEST(PhpCorpus, EveryLineKeepsTheTokenInvariants) {
 
     std::size_t files = 0, lines = 0, bytes = 0;
     TSynPHPSyn highlighter;
+    TSynPHPSyn skimmer;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".php")
             continue;
@@ -56,6 +57,11 @@ TEST(PhpCorpus, EveryLineKeepsTheTokenInvariants) {
             // Resumed at token ends and cut where the scan had read to, as the editor
             // restyles long lines.
             ASSERT_EQ(hltest::resumeMismatch(line, index == 0 ? 0 : previous), "")
+                << entry.path() << " line " << index;
+            // Skimmed, as the state far ahead of the screen is found.
+            ASSERT_EQ(skimmer.SkimLine(buffer.get(), length,
+                                       static_cast<PhpScanState>(index == 0 ? 0 : previous)),
+                      static_cast<PhpScanState>(state))
                 << entry.path() << " line " << index;
             previous = state;
             ++index;
