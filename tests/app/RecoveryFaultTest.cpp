@@ -100,12 +100,19 @@ TEST_F(RecoveryFaultTest, EachRefusedStepIsSaidAndTriedAgain) {
         }
         const int before = written;
         type(QStringLiteral("typed while failing"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failing; }, 5000)) << label << ": no failure";
+        if (!QTest::qWaitFor([&] { return failing; }, 5000)) {
+            ADD_FAILURE() << label << ": no failure said";
+            clear();
+            continue;
+        }
         EXPECT_EQ(reason, "\"" + cache() + "\": " + c.reason) << label;
         EXPECT_TRUE(watch.isFailing()) << label;
         EXPECT_EQ(written, before) << label << ": a copy was counted as written";
         clear();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !failing; }, 10000)) << label << ": not retried";
+        if (!QTest::qWaitFor([&] { return !failing; }, 10000)) {
+            ADD_FAILURE() << label << ": not tried again";
+            continue;
+        }
         EXPECT_EQ(written, before + 1) << label;
         std::string text = this->text();
         text.pop_back(); // the copy holds no final line end
