@@ -16,7 +16,8 @@
 # - after a run that ended, normally or with a reported failure, nothing is left beside
 #   the file, and no journal;
 # - a restore cut anywhere still gives the old bytes back at the next start;
-# - the recovery copy found afterwards holds the last text written, whole;
+# - the recovery copy found afterwards holds the last text written, whole (or the one
+#   being written, whole, where only the folder's sync after its rename failed);
 # - after a kill and the next start (`fault_driver restore`; for the settings file
 #   `fault_driver start-settings`, as a start reads it), nothing the operation made is
 #   left but what the design keeps: the recovery copy and its lock file (offered at the
@@ -280,7 +281,11 @@ check_recovery_copy() {
         check_nothing_left "ended normally"
         ;;
     "$reported")
+        # A copy whose folder could not be synced after its rename counts as not written,
+        # yet its name may have reached the disk, with its whole text.
         expected=$written
+        awk -v a="$action" -v f="$copies" '$3 == a && $4 == f { found = 1 } END { exit !found }' \
+            "$count" && expected="$written $((written + 1))"
         check_nothing_left "reported a failure"
         ;;
     "$killed") expected="$written $((written + 1))" ;;
