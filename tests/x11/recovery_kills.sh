@@ -124,8 +124,10 @@ sys.exit(float('$(cat "$work/killed_at")') - float('$quiet_start') < $quiet)"; t
     if [ "$due" = yes ] && [ "$kept" -lt "${#before_quiet}" ]; then
         fail "round $round (killed after $kill_after): $kept bytes typed came back, but the ${#before_quiet} typed before the still spell were due"
     fi
-    summary+=("$kept/${#typed}$([ "$due" = yes ] && echo "(${#before_quiet}due)")")
-    note "round $round: killed after $kill_after, $kept of ${#typed} bytes typed came back$([ "$due" = yes ] && echo ", ${#before_quiet} were due")"
+    due_note=
+    [ "$due" = no ] || due_note=", ${#before_quiet} due"
+    summary+=("$kept/${#typed}$due_note")
+    note "round $round: killed after $kill_after, $kept of ${#typed} bytes typed came back$due_note"
     close_program
 done
 echo "recovery_kills: $rounds rounds, bytes typed kept of typed (and of them due): ${summary[*]}"
