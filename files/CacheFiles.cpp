@@ -21,6 +21,9 @@ files::SystemFile createLocked(const std::string& folder, const std::string& pre
     const bool unnamed = bool(file);
     std::string name;
     if (!unnamed) {
+        // A named file only where the file system has no unnamed ones.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return {};
         name = folder + "/" + prefix + "XXXXXX" + suffix;
         std::vector<char> buf(name.begin(), name.end());
         buf.push_back('\0');
@@ -72,18 +75,26 @@ files::SystemFile openOwn(const std::string& path, bool forWriting, std::string&
     struct stat st {};
     if (::fstat(file.get(), &st) != 0)
         why = std::string("it cannot be looked at") + systemReason(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "it is not a regular file";
-    else if (st.st_uid != ::geteuid())
-        why = "it belongs to another user";
-    else if (st.st_nlink != 1)
-        why = "it has other names (hard links)";
+    else
+        why = notOwnFile(st);
     if (!why.empty()) {
         file.reset();
         errno = EPERM;
         return {};
     }
     return file;
+}
+
+std::string notOwnFile(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    if (st.st_nlink != 1)
+        return "it has other names (hard links)";
+    return {};
 }
 
 files::SystemFile claim(const std::string& path, std::string& why) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace torvane::cachefiles {
@@ -38,6 +39,12 @@ files::SystemFile createLocked(const std::string& folder, const std::string& pre
 // otherwise none with errno, and `why` says what is wrong with the file (empty when there
 // is no such file).
 files::SystemFile openOwn(const std::string& path, bool forWriting, std::string& why);
+
+// What keeps an entry from being one of the program's own files, by its status `st`
+// (lstat's, so a symbolic link is one; or fstat's of an open file): not a regular file,
+// another user's, or with other names (hard links). Empty when it may be one. Looking
+// needs no open, so it never blocks (a FIFO).
+std::string notOwnFile(const struct stat& st);
 
 // Takes the lock of `path` (opened as openOwn does) when no process holds it: the open
 // file (keeping the lock), or none: held elsewhere, no such file, or not to be trusted

@@ -72,7 +72,7 @@ int createFrom(std::string& pattern) {
     return fd;
 }
 
-std::string cacheFolder() {
+std::string cacheFolder(int* error) {
     std::string base;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg && xdg[0] == '/') {
@@ -83,9 +83,14 @@ std::string cacheFolder() {
             home = ::getpwuid(::getuid())->pw_dir;
         base = std::string(home ? home : "/tmp") + "/.cache";
     }
-    ::mkdir(base.c_str(), 0700);
     std::string folder = base + "/torvane";
-    ::mkdir(folder.c_str(), 0700);
+    int refused = 0;
+    for (const std::string& made : {base, folder})
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST && !refused)
+            refused = errno;
+    struct stat st {};
+    if (error)
+        *error = refused && ::lstat(folder.c_str(), &st) != 0 ? refused : 0;
     return folder;
 }
 
@@ -132,16 +137,23 @@ int copyContent(int from, int to, std::uint32_t* crc, std::uint64_t* size) {
 
 int linkUnnamed(int fd, const std::string& name) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    return errno;
+    // Without /proc the descriptor itself may do (it needs a capability); any other
+    // refusal is the one to report, not what the second way would say.
+    const int error = errno;
+    if (error != ENOENT)
+        return error;
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : error;
 }
 
-void syncFolder(const std::string& folder) {
+int syncFolder(const std::string& folder) {
     SystemFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        ::fsync(dir.get());
+    if (!dir)
+        return errno;
+    const int error = ::fsync(dir.get()) == 0 ? 0 : errno;
+    const int closed = dir.close();
+    return error ? error : closed;
 }
 
 std::uint32_t crc32(std::uint32_t crc, const char* data, std::size_t size) {

@@ -29,8 +29,10 @@ std::string randomName(std::string pattern);
 int createFrom(std::string& pattern);
 
 // The user's cache folder for this program ($XDG_CACHE_HOME/torvane, by default
-// ~/.cache/torvane), created (mode 0700) when missing.
-std::string cacheFolder();
+// ~/.cache/torvane), created (mode 0700) when missing. `error`, when given, gets why it
+// could not be made (the first refusal, say EACCES or EROFS from a read-only parent),
+// or 0 when it is there.
+std::string cacheFolder(int* error = nullptr);
 
 // Copies all of `from` over the start of `to`; errno value on failure, else 0. With `crc`
 // and `size`, also their CRC-32 (see crc32) and count.
@@ -42,8 +44,9 @@ int readContent(int from, std::string& bytes);
 // Gives an unnamed file (O_TMPFILE) the name `name`; errno value on failure, else 0.
 int linkUnnamed(int fd, const std::string& name);
 
-// Makes the folder's entries (a new name, a rename) durable.
-void syncFolder(const std::string& folder);
+// Makes the folder's entries (a new name, a rename) durable: errno value of the open,
+// fsync or close that failed (the entries are then not known to be on disk), else 0.
+int syncFolder(const std::string& folder);
 
 // A running CRC-32 (zlib's): start from 0, feed the bytes in order. Tells a file that holds
 // exactly some content from one that holds part of it, or other bytes.

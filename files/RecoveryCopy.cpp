@@ -110,9 +110,13 @@ bool RecoveryCopy::ensureName() {
     if (lock_)
         return true;
     // Made again when missing, on every try: someone may have removed it.
+    int unmade = 0;
     if (cacheFolder_)
-        folder_ = files::cacheFolder();
-    if (std::string problem = cachefiles::folderProblem(folder_); !problem.empty()) {
+        folder_ = files::cacheFolder(&unmade);
+    // A folder that could not be made is named by the refusal, not by its absence.
+    if (std::string problem = unmade ? "it cannot be made" + systemReason(unmade)
+                                     : cachefiles::folderProblem(folder_);
+        !problem.empty()) {
         failure_ = "\"" + folder_ + "\": " + problem;
         return false;
     }
@@ -150,12 +154,15 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
         size += piece.size();
     // Unnamed until complete: a kill while writing leaves nothing behind.
     files::SystemFile file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    bool unnamed = bool(file);
+    const bool unnamed = bool(file);
     std::string temp = target + ".tmpXXXXXX";
-    if (!unnamed)
+    // A named file only where the file system has no unnamed ones; any other refusal is
+    // the failure to report.
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         file.reset(files::createFrom(temp));
     if (!file)
         return failed(errno);
+    bool tempNamed = !unnamed; // `temp` is on disk, to be renamed or removed
     const int fd = file.get();
     std::string head = header(fileName, hasLines, state, size, fileBase);
     int error = files::writeAll(fd, head.data(), head.size());
@@ -174,15 +181,24 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
                     temp = files::randomName(target + ".tmpXXXXXX");
                     error = files::linkUnnamed(fd, temp);
                 }
-                unnamed = error != 0;
+                tempNamed = error == 0;
             }
             if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
                 error = errno;
             if (!error) {
                 onDisk_ = ticket;
                 present_ = true;
+                tempNamed = false;
+                // Until the folder is synced the new name is not known to be on disk:
+                // the copy does not count as written, and the next one is a base again.
+                if ((error = files::syncFolder(folder)) != 0) {
+                    file_.reset();
+                    state_.reset();
+                    onFile_ = false;
+                }
+            }
+            if (!error) {
                 written = true;
-                files::syncFolder(folder);
                 file_ = std::move(file);
                 state_ = state;
                 onFile_ = fileBase.has_value();
@@ -193,7 +209,7 @@ RecoveryCopy::Outcome RecoveryCopy::write(std::uint64_t ticket, const std::strin
             }
         }
     }
-    if (!written && !unnamed)
+    if (tempNamed)
         ::unlink(temp.c_str());
     file.reset();
     if (written)
@@ -314,8 +330,18 @@ FoundRecoveryCopy::Found FoundRecoveryCopy::find(std::string folder) {
     for (const std::string& copyPath : cachefiles::entries(folder, "recovery-", "")) {
         const std::string lockPath = copyPath + kLockSuffix;
         const pid_t owner = ownerOf(files::nameOf(copyPath));
-        if (owner <= 0 || std::binary_search(locks.begin(), locks.end(), lockPath) ||
-            running(owner))
+        if (owner <= 0 || std::binary_search(locks.begin(), locks.end(), lockPath))
+            continue;
+        // No program leaves anything but a regular file of the user's under a copy's name:
+        // anything else is named, only looked at (a FIFO is never opened), whether or not
+        // a program of that number runs.
+        struct stat st {};
+        if (::lstat(copyPath.c_str(), &st) == 0)
+            if (std::string why = cachefiles::notOwnFile(st); !why.empty()) {
+                found.untrusted.push_back({copyPath, why});
+                continue;
+            }
+        if (running(owner))
             continue;
         if (files::SystemFile(::open(lockPath.c_str(),
                                      O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)))

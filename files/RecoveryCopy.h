@@ -71,7 +71,9 @@ public:
     // the text of state `state`, as the base for the records appended after it. With
     // `fileBase` the base is the file `fileName` instead, and `pieces` must be empty.
     // Dropped when a newer write or a remove came first (see ticket); Failed when the
-    // system refused (failure() then says why; the copy on disk is as it was).
+    // system refused a step (failure() then says why): the copy on disk is as it was, or,
+    // when the folder could not be synced after the rename, the new one not known to be
+    // on disk, which counts as not written (no record is appended to it).
     Outcome write(std::uint64_t ticket, const std::string& fileName, bool hasLines,
                   const std::vector<std::string_view>& pieces, std::uint64_t state = 0,
                   const std::optional<FileBase>& fileBase = std::nullopt);

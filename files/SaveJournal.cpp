@@ -29,7 +29,10 @@ std::string pair(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 SaveJournal::SaveJournal(const std::string& target, dev_t device, ino_t inode) {
-    const std::string folder = files::cacheFolder();
+    int unmade = 0;
+    const std::string folder = files::cacheFolder(&unmade);
+    if (unmade)
+        throw EJournalError(folder, "it cannot be made" + systemReason(unmade));
     if (std::string problem = cachefiles::folderProblem(folder); !problem.empty())
         throw EJournalError(folder, problem);
     const std::string content = std::string(kMagic) +

@@ -43,6 +43,12 @@ void SystemFile::reset(int fd) noexcept {
     fd_ = fd < 0 ? -1 : fd;
 }
 
+int SystemFile::close() noexcept {
+    const int fd = release();
+    // Not retried on EINTR, as in reset().
+    return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+}
+
 ssize_t readSome(int fd, char* into, std::size_t size) {
     return retried([&] { return ::read(fd, into, size); });
 }

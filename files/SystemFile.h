@@ -35,6 +35,9 @@ public:
     int release() noexcept;
     // Closes the descriptor held, if any, and takes `fd` over.
     void reset(int fd = -1) noexcept;
+    // Closes the descriptor held, if any: the errno value of a close that failed (on
+    // some file systems the last word on whether the data was written), else 0.
+    int close() noexcept;
 
 private:
     int fd_ = -1;

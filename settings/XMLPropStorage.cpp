@@ -3,6 +3,7 @@
 #include "files/AtomicFile.h"
 #include "files/FileHelpers.h"
 #include "files/SystemFile.h"
+#include "settings/SettingsLeftovers.h"
 #include "settings/SettingsPlace.h"
 
 #include <pugixml.hpp>
@@ -98,6 +99,7 @@ void TXMLPropStorage::Restore(const std::vector<StoredValue>& values) {
         notKept_ = kNotKept + why;
         return;
     }
+    removeLeftovers(fileName_);
     std::string bytes;
     mode_t mode = 0;
     switch (readAll(fileName_, bytes, mode)) {

@@ -35,6 +35,7 @@ public:
     // unreadable) and ESettingsSyntax when it is not well-formed; nothing is applied then.
     // Where the file's folder is shared with or belongs to other users, or the file is a
     // link someone else owns (SettingsPlace), nothing is read and NotKept() says why.
+    // Otherwise the leftovers of writes killed part-way go first (SettingsLeftovers).
     void Restore(const std::vector<StoredValue>& values);
 
     // Writes the values into the file if any attribute is added or changed; true when it

@@ -3,6 +3,7 @@
 
 #include "editor/HighlighterBridge.h"
 #include "editor/EditorColours.h"
+#include "editor/ScanCheckpoints.h"
 #include "editor/TSynEdit.h"
 #include "highlighter/SynHighlighterPHP.h"
 
@@ -412,4 +413,17 @@ TEST_F(HighlighterBridgeTest, EditsInLongLinesStyleAsTheSameTextStyledAfresh) {
             EXPECT_LE(scanned, static_cast<std::uint64_t>(c.mostScanned)) << c.what;
         }
     }
+}
+
+// A checkpoint whose scan read into bytes an edit changed is not resumed from, also when
+// a later change lies past what that scan read.
+TEST(ScanCheckpoints, AnEditInsideACheckpointsReachEndsResumingThere) {
+    ScanCheckpoints points;
+    const ScanCheckpoint fresh[] = {{100, 150, 1, false}, {200, 210, 2, false}};
+    points.replace(0, 1000, fresh);
+    points.edited(120, 0, 10); // inside what the first one's scan read
+    const ScanCheckpoint* moved = points.resumeBefore(0, 250);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->position, 210);
+    EXPECT_EQ(points.resumeBefore(0, 205), nullptr);
 }

@@ -13,20 +13,27 @@
 //   TORVANE_FAULT_KIND     the kind of call counted (below), or "all" (the default).
 //   TORVANE_FAULT_AT       the number of the counted call to act on, from 1 (unset or 0:
 //                          none, calls are only counted).
-//   TORVANE_FAULT_ACTION   EIO or ENOSPC (the call fails with that error) or KILL; or
+//   TORVANE_FAULT_ACTION   EIO, ENOSPC, EACCES or EROFS (the call fails with that error)
+//                          or KILL; or
 //                          DELAY: every counted call from the chosen one on is made
 //                          TORVANE_FAULT_DELAY_MS (default 50) milliseconds late, so that
 //                          long work stays under way long enough to be watched.
 //   TORVANE_FAULT_COUNT    a file that gets one line per counted call:
 //                          "KIND CALL ACTION PATH", ACTION "-" for a call let through.
+//   TORVANE_FAULT_CONTROL  in place of the settings above (the count aside): a file read
+//                          again at each call, so that a running program (a test) can be
+//                          given a fault and have it taken away. It holds one line
+//                          "KIND ACTION SKIP FOLDER": the calls of KIND under FOLDER (a
+//                          path with no links in it) fail with ACTION, an error, once SKIP
+//                          of them went through since the file appeared. No file, no fault.
 //
 // Kinds: open (open, open64, openat, openat64, for writing only: O_WRONLY, O_RDWR,
 // O_CREAT, O_TRUNC or O_TMPFILE), write, pwrite (pwrite, pwrite64), writev, ftruncate
 // (ftruncate, ftruncate64), fsync, fdatasync, link (link, linkat), rename (rename,
-// renameat, renameat2), unlink (unlink, unlinkat) and close; and read, which "all" leaves
-// out (a program reads far more than it changes), for slowing a load down with DELAY. A link or a
-// rename counts when either of its paths does. A failed close still frees the descriptor, as the
-// system's does.
+// renameat, renameat2), unlink (unlink, unlinkat) and close; and two that "all" leaves
+// out: read (a program reads far more than it changes), for slowing a load down with
+// DELAY, and mkdir (mkdir, mkdirat). A link or a rename counts when either of its paths
+// does. A failed close still frees the descriptor, as the system's does.
 //
 // Only calls that go through the dynamic linker are seen: the program's own, not those the
 // C library makes inside itself (stdio's writes, mkstemp's open). The library's own work
@@ -63,12 +70,13 @@ enum Kind {
     kUnlink,
     kClose,
     kRead,
+    kMkdir,
     kKinds
 };
 
-const char* const kKindNames[kKinds] = {"open",      "write",  "pwrite",    "writev",
-                                        "ftruncate", "fsync",  "fdatasync", "link",
-                                        "rename",    "unlink", "close",     "read"};
+const char* const kKindNames[kKinds] = {"open",  "write",     "pwrite", "writev", "ftruncate",
+                                        "fsync", "fdatasync", "link",   "rename", "unlink",
+                                        "close", "read",      "mkdir"};
 
 constexpr int kAllKinds = -1;
 constexpr int kKill = -1;
@@ -85,15 +93,19 @@ struct Config {
     bool hasArm;
     char countFile[PATH_MAX];
     bool hasCountFile;
-    int kind;         // a Kind, or kAllKinds
-    unsigned long at; // 0: act on no call
-    int action;       // an errno value, kKill or kDelay
-    long delayMs;     // kDelay
+    int kind;               // a Kind, or kAllKinds
+    unsigned long at;       // 0: act on no call
+    int action;             // an errno value, kKill or kDelay
+    long delayMs;           // kDelay
+    char control[PATH_MAX]; // TORVANE_FAULT_CONTROL
+    bool hasControl;
 };
 
 Config config;
 std::atomic<bool> armed{false};
 std::atomic<unsigned long> counted{0};
+// Calls of the control file's kind let through since the file appeared.
+std::atomic<unsigned long> controlPassed{0};
 // Set while a real call runs, so that whatever it calls in turn is not counted again.
 __attribute__((tls_model("initial-exec"))) thread_local int inside = 0;
 
@@ -118,6 +130,44 @@ void addFolder(const char* folder) {
         copyString(config.folders[config.folderCount++], resolved);
 }
 
+// The kind named `name`: a Kind, kAllKinds for "all", or -2 (counts nothing).
+int kindOf(const char* name) {
+    if (std::strcmp(name, "all") == 0)
+        return kAllKinds;
+    for (int k = 0; k < kKinds; ++k)
+        if (std::strcmp(name, kKindNames[k]) == 0)
+            return k;
+    return -2;
+}
+
+// The action named `name`: an errno value, kKill or kDelay; 0 for none.
+int actionOf(const char* name) {
+    const struct {
+        const char* name;
+        int action;
+    } actions[] = {{"EIO", EIO},     {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
+                   {"EROFS", EROFS}, {"KILL", kKill},    {"DELAY", kDelay}};
+    for (const auto& a : actions)
+        if (std::strcmp(name, a.name) == 0)
+            return a.action;
+    return 0;
+}
+
+const char* actionName(int action) {
+    switch (action) {
+    case kKill:
+        return "KILL";
+    case ENOSPC:
+        return "ENOSPC";
+    case EACCES:
+        return "EACCES";
+    case EROFS:
+        return "EROFS";
+    default:
+        return "EIO";
+    }
+}
+
 __attribute__((constructor)) void readConfig() {
     config.kind = kAllKinds;
     if (const char* folders = std::getenv("TORVANE_FAULT_FOLDERS")) {
@@ -136,25 +186,15 @@ __attribute__((constructor)) void readConfig() {
         copyString(config.countFile, count);
         config.hasCountFile = true;
     }
-    if (const char* kind = std::getenv("TORVANE_FAULT_KIND"); kind && *kind) {
-        config.kind = -2; // an unknown kind counts nothing
-        if (std::strcmp(kind, "all") == 0)
-            config.kind = kAllKinds;
-        for (int k = 0; k < kKinds; ++k)
-            if (std::strcmp(kind, kKindNames[k]) == 0)
-                config.kind = k;
-    }
+    if (const char* kind = std::getenv("TORVANE_FAULT_KIND"); kind && *kind)
+        config.kind = kindOf(kind);
     if (const char* at = std::getenv("TORVANE_FAULT_AT"))
         config.at = std::strtoul(at, nullptr, 10);
-    if (const char* action = std::getenv("TORVANE_FAULT_ACTION")) {
-        if (std::strcmp(action, "EIO") == 0)
-            config.action = EIO;
-        else if (std::strcmp(action, "ENOSPC") == 0)
-            config.action = ENOSPC;
-        else if (std::strcmp(action, "KILL") == 0)
-            config.action = kKill;
-        else if (std::strcmp(action, "DELAY") == 0)
-            config.action = kDelay;
+    if (const char* action = std::getenv("TORVANE_FAULT_ACTION"))
+        config.action = actionOf(action);
+    if (const char* control = std::getenv("TORVANE_FAULT_CONTROL"); control && *control) {
+        copyString(config.control, control);
+        config.hasControl = true;
     }
     config.delayMs = 50;
     if (const char* delay = std::getenv("TORVANE_FAULT_DELAY_MS"))
@@ -170,7 +210,7 @@ template <typename Function> Function next(Function& slot, const char* name) {
 
 bool wanted(int kind) {
     return config.folderCount > 0 && inside == 0 &&
-           ((config.kind == kAllKinds && kind != kRead) || config.kind == kind);
+           ((config.kind == kAllKinds && kind != kRead && kind != kMkdir) || config.kind == kind);
 }
 
 bool isArmed() {
@@ -182,12 +222,15 @@ bool isArmed() {
     return true;
 }
 
+bool isUnderFolder(const char* path, const char* folder) {
+    std::size_t n = std::strlen(folder);
+    return n > 0 && std::strncmp(path, folder, n) == 0 &&
+           (path[n] == '\0' || path[n] == '/' || (n == 1 && folder[0] == '/'));
+}
+
 bool isUnder(const char* path) {
     for (int i = 0; i < config.folderCount; ++i) {
-        const char* folder = config.folders[i];
-        std::size_t n = std::strlen(folder);
-        if (std::strncmp(path, folder, n) == 0 &&
-            (path[n] == '\0' || path[n] == '/' || (n == 1 && folder[0] == '/')))
+        if (isUnderFolder(path, config.folders[i]))
             return true;
     }
     return false;
@@ -272,10 +315,7 @@ int decide(int kind, const char* call, const char* path) {
         return 0;
     }
     bool act = config.at != 0 && number == config.at && config.action != 0;
-    const char* action = !act                      ? "-"
-                         : config.action == kKill  ? "KILL"
-                         : config.action == ENOSPC ? "ENOSPC"
-                                                   : "EIO";
+    const char* action = act ? actionName(config.action) : "-";
     appendCount(kind, call, action, path);
     if (!act)
         return 0;
@@ -293,7 +333,63 @@ struct KeepErrno {
     ~KeepErrno() { errno = saved; }
 };
 
+// The fault the control file sets (TORVANE_FAULT_CONTROL).
+struct Control {
+    int kind;
+    int action;
+    unsigned long skip;
+    char folder[PATH_MAX];
+};
+
+// Reads the control file into `control`; false when it sets no fault of `kind`. A missing
+// file starts the count of calls let through again.
+bool readControl(int kind, Control& control) {
+    long fd = ::syscall(SYS_openat, AT_FDCWD, config.control, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        controlPassed.store(0);
+        return false;
+    }
+    char text[PATH_MAX + 64];
+    long n = ::syscall(SYS_read, fd, text, sizeof text - 1);
+    ::syscall(SYS_close, fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    text[std::strcspn(text, "\n")] = '\0';
+    char* rest = text;
+    const char* kindName = ::strsep(&rest, " ");
+    const char* actionName = rest ? ::strsep(&rest, " ") : nullptr;
+    const char* skip = rest ? ::strsep(&rest, " ") : nullptr;
+    if (!rest || !skip)
+        return false;
+    control.kind = kindOf(kindName);
+    control.action = actionOf(actionName);
+    control.skip = std::strtoul(skip, nullptr, 10);
+    copyString(control.folder, rest);
+    return control.kind == kind && control.action > 0;
+}
+
+// Counts a call under the control file's folder: the error to fail it with, or 0.
+int controlled(const Control& control, int kind, const char* call, const char* path) {
+    const bool act = controlPassed.load() >= control.skip;
+    if (!act)
+        controlPassed.fetch_add(1);
+    appendCount(kind, call, act ? actionName(control.action) : "-", path);
+    return act ? control.action : 0;
+}
+
 int onFd(int kind, const char* call, int fd) {
+    if (config.hasControl) {
+        if (inside != 0)
+            return 0;
+        KeepErrno keep;
+        Control control;
+        char path[PATH_MAX];
+        if (!readControl(kind, control) || !pathOfFd(fd, path) ||
+            !isUnderFolder(path, control.folder))
+            return 0;
+        return controlled(control, kind, call, path);
+    }
     if (!wanted(kind))
         return 0;
     KeepErrno keep;
@@ -305,6 +401,19 @@ int onFd(int kind, const char* call, int fd) {
 
 int onPath(int kind, const char* call, int dirfd, const char* path, int dirfd2 = AT_FDCWD,
            const char* path2 = nullptr) {
+    if (config.hasControl) {
+        if (inside != 0)
+            return 0;
+        KeepErrno keep;
+        Control control;
+        if (!readControl(kind, control))
+            return 0;
+        char full[PATH_MAX];
+        if ((absolutePath(dirfd, path, full) && isUnderFolder(full, control.folder)) ||
+            (absolutePath(dirfd2, path2, full) && isUnderFolder(full, control.folder)))
+            return controlled(control, kind, call, full);
+        return 0;
+    }
     if (!wanted(kind))
         return 0;
     KeepErrno keep;
@@ -531,6 +640,22 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         return failWith<int>(error);
     next(real, "renameat2");
     return passOn([&] { return real(fromDir, from, toDir, to, flags); });
+}
+
+int mkdir(const char* path, mode_t mode) {
+    static int (*real)(const char*, mode_t);
+    if (int error = onPath(kMkdir, "mkdir", AT_FDCWD, path))
+        return failWith<int>(error);
+    next(real, "mkdir");
+    return passOn([&] { return real(path, mode); });
+}
+
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+    static int (*real)(int, const char*, mode_t);
+    if (int error = onPath(kMkdir, "mkdirat", dirfd, path))
+        return failWith<int>(error);
+    next(real, "mkdirat");
+    return passOn([&] { return real(dirfd, path, mode); });
 }
 
 int unlink(const char* path) {

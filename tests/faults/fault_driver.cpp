@@ -9,6 +9,8 @@
 //   fault_driver recover FOLDER        finds the copy left in FOLDER and prints which known
 //                                      text it holds whole ("1", "2"; "none")
 //   fault_driver settings FILE VALUE   saves a few settings values made from VALUE
+//   fault_driver start-settings FILE   reads the settings file as a start does, which first
+//                                      removes what a write killed part-way left
 //   fault_driver restore               what the next start does with interrupted saves,
 //                                      answering Restore
 //
@@ -195,6 +197,13 @@ int saveSettings(const std::string& file, int value) {
     return 0;
 }
 
+int startSettings(const std::string& file) {
+    settings::TXMLPropStorage storage({"TApplication", "Form1"});
+    storage.SetFileName(file);
+    storage.Restore({});
+    return 0;
+}
+
 // What the next start does with the saves a killed process left unfinished, answering
 // Restore (the default) where it asks.
 int restoreInterruptedSaves() {
@@ -228,10 +237,12 @@ int run(const std::vector<std::string>& args) {
         return recover(args[1]);
     if (op == "settings" && args.size() == 3)
         return saveSettings(args[1], std::stoi(args[2]));
+    if (op == "start-settings" && args.size() == 2)
+        return startSettings(args[1]);
     if (op == "restore" && args.size() == 1)
         return restoreInterruptedSaves();
     std::cerr << "usage: fault_driver save FILE NEWFILE | recovery-copy FOLDER | recover FOLDER"
-                 " | settings FILE VALUE | restore"
+                 " | settings FILE VALUE | start-settings FILE | restore"
               << std::endl;
     return kUsage;
 }

@@ -16,9 +16,17 @@
 # - after a run that ended, normally or with a reported failure, nothing is left beside
 #   the file, and no journal;
 # - a restore cut anywhere still gives the old bytes back at the next start;
-# - the recovery copy found afterwards holds the last text written, whole.
-# Files left behind after a kill, or where removing them was the call that failed, are
-# printed as notes, not failed.
+# - the recovery copy found afterwards holds the last text written, whole (or the one
+#   being written, whole, where only the folder's sync after its rename failed);
+# - after a kill and the next start (`fault_driver restore`; for the settings file
+#   `fault_driver start-settings`, as a start reads it), nothing the operation made is
+#   left but what the design keeps: the recovery copy and its lock file (offered at the
+#   next start), and a document's ".NAME.XXXXXX" beside it when a save by rename was
+#   killed between naming its new content and renaming it (whole new bytes; no start
+#   looks into a document's folder). The settings file's own such leftover goes at the
+#   next start.
+# Files left behind where removing them was the call that failed are printed as notes,
+# not failed.
 #
 # Usage: file_faults.sh DRIVER PRELOAD [OPERATION...]   (all operations by default)
 set -uo pipefail
@@ -146,6 +154,34 @@ check_links() { # LINKS
     fi
 }
 
+# What the next start does after a kill: finishes or undoes interrupted saves, or reads
+# the settings file. The settings file's leftovers go only when written at least a second
+# before the start, so that another process's write under way is never taken for one:
+# they are made older first, as a start some time later finds them.
+next_start() {
+    if [ "$op" = settings ]; then
+        find "$home" -maxdepth 1 -name '.TorvaneSettings.xml.??????' -exec touch -h -d '1 minute ago' {} +
+        clean start-settings "$settings_file"
+    else
+        clean restore
+    fi
+}
+
+# After a kill and the next start, nothing is left but what the design keeps (see above).
+check_left_after_kill() {
+    local left entry
+    left=$(leftovers)
+    for entry in $left; do
+        case $entry in
+        "$site"/.doc.php.??????)
+            [ "$op" = save-rename ] && cmp -s "$entry" "$scratch/new" ||
+                fail "left behind after a kill and the next start: $entry (not the whole new bytes of a save by rename)"
+            ;;
+        *) fail "left behind after a kill and the next start: $entry" ;;
+        esac
+    done
+}
+
 # Checks a trial that wrote FILE (old bytes OLD, new bytes NEW), whose driver ended with
 # $status.
 check_write() { # FILE OLD NEW
@@ -161,17 +197,15 @@ check_write() { # FILE OLD NEW
         check_nothing_left "reported a failure"
         ;;
     "$killed")
-        clean restore
-        [ "$status" -eq 0 ] || fail "the next start's restore failed: $(head -c 200 "$err")"
+        next_start
+        [ "$status" -eq 0 ] || fail "the next start failed: $(head -c 200 "$err")"
         after=$(state_of "$1" "$2" "$3")
         if [ "$after" = other ]; then
             fail "the file holds neither its old nor its new bytes after the next start (after the kill: $before)"
         elif [ "$before" != other ] && [ "$after" != "$before" ]; then
             fail "the next start took the file from its $before bytes to its $after bytes"
         fi
-        local left
-        left=$(leftovers)
-        [ -z "$left" ] || note "left behind after a kill and the next start: $(echo $left)"
+        check_left_after_kill
         ;;
     *)
         fail "the driver ended with status $status: $(head -c 300 "$err")"
@@ -228,9 +262,7 @@ check_restore() {
     [ "$after" = old ] || fail "the file holds $after bytes after the next start (before it: $before)"
     check_links 2
     if [ "$trial_status" -eq "$killed" ]; then
-        local left
-        left=$(leftovers)
-        [ -z "$left" ] || note "left behind after a kill and the next start: $(echo $left)"
+        check_left_after_kill
     else
         check_nothing_left "the restore and the next start ended"
     fi
@@ -249,7 +281,11 @@ check_recovery_copy() {
         check_nothing_left "ended normally"
         ;;
     "$reported")
+        # A copy whose folder could not be synced after its rename counts as not written,
+        # yet its name may have reached the disk, with its whole text.
         expected=$written
+        awk -v a="$action" -v f="$copies" '$3 == a && $4 == f { found = 1 } END { exit !found }' \
+            "$count" && expected="$written $((written + 1))"
         check_nothing_left "reported a failure"
         ;;
     "$killed") expected="$written $((written + 1))" ;;
@@ -264,6 +300,7 @@ check_recovery_copy() {
     [ "$found" = none ] && found=0
     [[ " $expected " == *" $found "* ]] ||
         fail "recovered copy: '$found', expected one of: $expected (status $trial_status, $written written)"
+    [ "$trial_status" -ne "$killed" ] || check_left_after_kill
 }
 
 setup_settings() {
@@ -317,7 +354,7 @@ for op in "${operations[@]}"; do
     fi
     unset calls
 done
-[ "$notes" -eq 0 ] || echo "$notes notes (files left behind after kills or failed removals)"
+[ "$notes" -eq 0 ] || echo "$notes notes (files left behind where removing them failed)"
 [ "$failures" -eq 0 ] || {
     echo "$failures trials failed" >&2
     exit 1

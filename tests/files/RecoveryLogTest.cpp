@@ -126,6 +126,10 @@ TEST_F(RecoveryLogTest, ADamagedRecordAndAllAfterItAreDropped) {
                             bytes.substr(recordStarts[1], recordStarts[2] - recordStarts[1]);
     put(path, reordered);
     EXPECT_EQ(find(folder).text, kTexts[1]);
+    // Nor is one written twice, although its edits fit the text it would follow.
+    put(path, bytes.substr(0, recordStarts[2]) +
+                  bytes.substr(recordStarts[1], recordStarts[2] - recordStarts[1]));
+    EXPECT_EQ(find(folder).text, kTexts[2]);
     // A base cut short: its start is offered, and no record is applied to it.
     put(path, bytes.substr(0, recordStarts[0] - 3));
     Found found = find(folder);

@@ -237,6 +237,9 @@ TEST(CacheFolder, PlantedEntriesAreReportedNotOpenedForLong) {
             ::mkdir(site.c_str(), 0700);
             ::mkfifo((cache + "/save-abcdef.journal").c_str(), 0600);
             ::mkfifo((cache + "/recovery-99999-abcdef.lock").c_str(), 0600);
+            // Named like copies, with no lock: of a program that runs (pid 1), of none.
+            ::mkfifo((cache + "/recovery-1-ghijkl").c_str(), 0600);
+            ::mkfifo((cache + "/recovery-999999999-mnopqr").c_str(), 0600);
             ::mkfifo((site + "/fifo.php").c_str(), 0600);
             put(cache + "/save-ghijkl.journal",
                 std::string(torvane::savejournal::kMagic) +
@@ -251,8 +254,13 @@ TEST(CacheFolder, PlantedEntriesAreReportedNotOpenedForLong) {
             std::string out = std::to_string(saves.saves.size()) + " saves, " +
                               std::to_string(copies.copies.size()) + " copies;";
             for (const auto& entries : {saves.untrusted, copies.untrusted})
-                for (const auto& entry : entries)
+                for (const auto& entry : entries) {
                     out += " " + torvane::files::nameOf(entry.path) + ": " + entry.why + ";";
+                    // Named at this start, not at the next.
+                    if (!torvane::cachefiles::firstReport(cache, entry.path) ||
+                        torvane::cachefiles::firstReport(cache, entry.path))
+                        out += " (not named once)";
+                }
             return out + " left: " + listing(cache);
         },
         10);
@@ -260,8 +268,12 @@ TEST(CacheFolder, PlantedEntriesAreReportedNotOpenedForLong) {
               "0 saves, 0 copies; save-abcdef.journal: it is not a regular file; "
               "save-ghijkl.journal: the file it names");
     EXPECT_NE(outcome.find("/site/fifo.php\") is not a regular file; "
+                           "recovery-1-ghijkl: it is not a regular file; "
+                           "recovery-999999999-mnopqr: it is not a regular file; "
                            "recovery-99999-abcdef.lock: it is not a regular file; left: "
-                           "recovery-99999-abcdef.lock save-abcdef.journal save-ghijkl.journal"),
+                           "recovery-1-ghijkl recovery-99999-abcdef.lock "
+                           "recovery-999999999-mnopqr reported save-abcdef.journal "
+                           "save-ghijkl.journal"),
               std::string::npos)
         << outcome;
 }
@@ -457,6 +469,24 @@ TEST_F(JournalTest, AJournalIsNeverTrustedBlindly) {
                              {"kept-id", "1 2"},
                              {"copied", contentOf("planted")},
                              {"writing", contentOf("x")}});
+         },
+         true, false},
+        // The journal's identity shares the device with the user's file at the copy's
+        // place: only the inode tells it is not the copy the program made.
+        {"kept copy of another inode on the same device",
+         [&] {
+             put(kept, "the user's own file");
+             put(other, "another");
+             struct stat keptStat {
+             }, otherStat{};
+             ::stat(kept.c_str(), &keptStat);
+             ::stat(other.c_str(), &otherStat);
+             return journal(a, st,
+                            {{"kept", kept},
+                             {"kept-id", std::to_string(keptStat.st_dev) + " " +
+                                             std::to_string(otherStat.st_ino)},
+                             {"copied", contentOf("the user's own file")},
+                             {"writing", contentOf(old)}});
          },
          true, false},
         {"kept copy is a symbolic link",

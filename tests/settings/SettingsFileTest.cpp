@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "editor/TSynEdit.h"
 #include "highlighter/SynHighlighterPHP.h"
+#include "settings/XMLPropStorage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -734,6 +738,67 @@ TEST_F(SettingsFileTest, FifoInPlaceOfTheFileDoesNotHoldTheStart) {
     EXPECT_EQ(form->editWindow->Color(), 3087904);
     close();
     EXPECT_EQ(driver.pending(), 0u);
+}
+
+// A settings write killed between naming its new content and renaming it over the file
+// leaves ".TorvaneSettings.xml.XXXXXX": the next start removes such files of its own, older
+// than itself, and nothing else, so that no other process's write under way is touched.
+TEST_F(SettingsFileTest, LeftoversOfAKilledWriteGoAtTheNextStartAndNothingElse) {
+    const std::string home = dir.path().toStdString();
+    const std::string other = path("other.php");
+    writeFile(other, "<?php");
+    auto regular = [](const std::string& p) { writeFile(p, "<?xml"); };
+    const struct {
+        const char* label;
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"left by a killed write", ".TorvaneSettings.xml.aB3dE9", regular, true, true},
+        {"another left by a killed write", ".TorvaneSettings.xml.XXXXXX", regular, true, true},
+        {"newer than this process", ".TorvaneSettings.xml.nEw123", regular, false, false},
+        {"five characters", ".TorvaneSettings.xml.aB3dE", regular, true, false},
+        {"seven characters", ".TorvaneSettings.xml.aB3dE9x", regular, true, false},
+        {"not hidden", "TorvaneSettings.xml.aB3dE9", regular, true, false},
+        {"a kept copy's name", ".TorvaneSettings.xml~aB3dE9", regular, true, false},
+        {"not a letter or digit", ".TorvaneSettings.xml.aB-dE9", regular, true, false},
+        {"a symbolic link", ".TorvaneSettings.xml.link01",
+         [&](const std::string& p) { ::symlink(other.c_str(), p.c_str()); }, true, false},
+        {"a folder", ".TorvaneSettings.xml.fold01",
+         [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, true, false},
+        {"a FIFO", ".TorvaneSettings.xml.fifo01",
+         [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true, false},
+        {"a second name of another file", ".TorvaneSettings.xml.hard01",
+         [&](const std::string& p) { ::link(other.c_str(), p.c_str()); }, true, false},
+    };
+    const std::time_t hourAgo = std::time(nullptr) - 3600;
+    for (const auto& c : cases) {
+        const std::string p = home + "/" + c.name;
+        c.make(p);
+        if (c.old) {
+            const struct timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.label;
+        }
+    }
+    // Another user's, where the test may give it away.
+    const std::string foreign = home + "/.TorvaneSettings.xml.other1";
+    regular(foreign);
+    const struct timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ::utimensat(AT_FDCWD, foreign.c_str(), times, 0);
+    const bool given = ::chown(foreign.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+
+    settings::TXMLPropStorage storage({"TApplication", "Form1"});
+    storage.SetFileName(file);
+    storage.Restore({});
+    for (const auto& c : cases) {
+        struct stat st {};
+        EXPECT_EQ(::lstat((home + "/" + c.name).c_str(), &st) != 0, c.removed) << c.label;
+    }
+    if (given) {
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(foreign))) << "another user's";
+    }
+    EXPECT_EQ(readFile(other), "<?php");
 }
 
 } // namespace

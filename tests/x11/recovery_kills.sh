@@ -7,6 +7,14 @@
 # must hold the old text followed by the keys typed up to some moment, never anything
 # else. The rounds' outcomes are printed (how many keys came back of how many typed).
 #
+# Each round also keeps still once, for $quiet s. A copy starts once typing has paused
+# for a second and 3 s after the last one began, and holds only the edits since it (the
+# file itself stands as the base), so every key typed before that spell is in the copy
+# by its end: a kill after it must leave a copy, and the text recovered must hold all
+# those keys. What was typed after the spell may be lost, as may everything in a round
+# killed before its spell ended. Odd rounds are killed at a random moment from the first
+# burst on, even ones at a random moment after their spell.
+#
 # Usage: recovery_kills.sh PROGRAM RECOVERY_TEXT [ROUNDS]   (default 6)
 set -euo pipefail
 program=$1
@@ -37,6 +45,14 @@ print(len(rest) - 1)
 PY
 }
 
+quiet=5
+# Kills the program $1 seconds from now, noting when.
+start_killer() {
+    (sleep "$1" && echo "$EPOCHREALTIME" >"$work/killed_at" && kill -KILL "$app_pid" 2>/dev/null) &
+    killer=$!
+}
+random_between() { python3 -c "import random; print(round(random.uniform($1, $2), 2))"; }
+
 start_display
 summary=()
 for round in $(seq "$rounds"); do
@@ -46,24 +62,51 @@ for round in $(seq "$rounds"); do
     main=$(wait_window '^Torvane') || fail "round $round: main window did not appear"
     wait_focus "$main" || fail "round $round: the main window does not take the focus"
     xdotool key --clearmodifiers ctrl+End
-    # Keys in bursts with pauses of 0.2 to 1.8 s, the program killed at a random moment
-    # from the first burst on: a background job sends the kill.
+    # Keys in bursts with pauses of 0.2 to 1.8 s and one still spell; a background job
+    # sends the kill.
     typed=""
-    kill_after=$(python3 -c "import random; print(round(random.uniform(0.3, 6.0), 2))")
-    (sleep "$kill_after" && kill -KILL "$app_pid" 2>/dev/null) &
-    killer=$!
+    killer=
+    quiet_start=
+    before_quiet=""
+    quiet_after=$(python3 -c "import random; print(random.randint(2, 5))")
+    rm -f "$work/killed_at"
+    if [ $((round % 2)) -eq 1 ]; then
+        kill_after=$(random_between 0.3 6.0)
+        start_killer "$kill_after"
+        kill_after="$kill_after s"
+    fi
     for burst in $(seq 12); do
         word="k${round}w${burst};"
         kill -0 "$app_pid" 2>/dev/null || break
         xdotool type --delay 15 "$word" 2>/dev/null || true
         typed+="$word"
-        sleep "$(python3 -c "import random; print(round(random.uniform(0.2, 1.8), 2))")"
+        if [ "$burst" -eq "$quiet_after" ]; then
+            quiet_start=$EPOCHREALTIME
+            before_quiet=$typed
+            if [ -z "$killer" ]; then
+                kill_after=$(random_between "$quiet" $((quiet + 4)))
+                start_killer "$kill_after"
+                kill_after="$kill_after s into the still spell"
+            fi
+            sleep "$quiet"
+        else
+            sleep "$(random_between 0.2 1.8)"
+        fi
     done
     wait "$killer" || true
     kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
     had_copy=$([ -n "$(copies)" ] && echo yes || echo no)
+    # Whether the kill came after the whole still spell: then the keys before it are due.
+    due=no
+    if [ -n "$quiet_start" ] && [ -s "$work/killed_at" ] && python3 -c "
+import sys
+sys.exit(float('$(cat "$work/killed_at")') - float('$quiet_start') < $quiet)"; then
+        due=yes
+    fi
+    [ "$due" = no ] || [ "$had_copy" = yes ] ||
+        fail "round $round (killed after $kill_after): the keys typed before the still spell were due, but no copy was left"
     # Kept for a failure's report.
     rm -rf "$work/left" && cp -r "$cache" "$work/left" 2>/dev/null || true
     # Started again: the box when a copy was left, then the file saved.
@@ -77,9 +120,14 @@ for round in $(seq "$rounds"); do
     else
         main=$(wait_window '^Torvane$') || fail "round $round: main window did not appear"
     fi
-    kept=$(check_saved "$doc" "$typed") || fail "round $round (killed after ${kill_after} s): $kept"
-    summary+=("$kept/${#typed}")
-    note "round $round: killed after ${kill_after} s, $kept of ${#typed} bytes typed came back"
+    kept=$(check_saved "$doc" "$typed") || fail "round $round (killed after $kill_after): $kept"
+    if [ "$due" = yes ] && [ "$kept" -lt "${#before_quiet}" ]; then
+        fail "round $round (killed after $kill_after): $kept bytes typed came back, but the ${#before_quiet} typed before the still spell were due"
+    fi
+    due_note=
+    [ "$due" = no ] || due_note=", ${#before_quiet} due"
+    summary+=("$kept/${#typed}$due_note")
+    note "round $round: killed after $kill_after, $kept of ${#typed} bytes typed came back$due_note"
     close_program
 done
-echo "recovery_kills: $rounds rounds, bytes typed kept of typed: ${summary[*]}"
+echo "recovery_kills: $rounds rounds, bytes typed kept of typed (and of them due): ${summary[*]}"
