@@ -142,6 +142,9 @@ private:
     void scanToLineEnd();
     void handOverAtLineBreak();
     bool IsEscaped(std::int32_t p) const;
+    // At a '$' in a double-quoted string's text: true, with scanPos moved to the start of
+    // the embedded variable (the brace of "{$"), when one starts there; else scanPos stays.
+    bool startsStringVariable();
     // SkimLine's steps from scanPos, each in the state its name says.
     void skimCode();
     void skimString();

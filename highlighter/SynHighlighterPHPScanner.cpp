@@ -321,17 +321,9 @@ void TSynPHPSyn::ScanStringBody() {
         unsigned char c = at(scanPos);
         if (c == quote && !IsEscaped(scanPos))
             break;
-        if (doubleQuoted && c == '$' &&
-            (at(scanPos + 1) == '{' || php::isIdentChar[at(scanPos + 1)])) {
-            // "{$" starts the variable at the brace.
-            if (scanPos >= 1 && at(scanPos - 1) == '{')
-                --scanPos;
-            if (!IsEscaped(scanPos)) {
-                scanState = PhpScanState::StringVariable;
-                return; // this string token ends here, possibly empty
-            }
-            if (at(scanPos) == '{')
-                ++scanPos;
+        if (doubleQuoted && c == '$' && startsStringVariable()) {
+            scanState = PhpScanState::StringVariable;
+            return; // this string token ends here, possibly empty
         }
         ++scanPos;
     }
@@ -339,6 +331,17 @@ void TSynPHPSyn::ScanStringBody() {
         scanState = PhpScanState::Normal;
     if (at(scanPos) != 0)
         ++scanPos; // the closing quote, or the CR or LF that ended the loop
+}
+
+bool TSynPHPSyn::startsStringVariable() {
+    if (at(scanPos + 1) != '{' && !php::isIdentChar[at(scanPos + 1)])
+        return false;
+    // "{$" starts the variable at the brace.
+    const std::int32_t start = scanPos >= 1 && at(scanPos - 1) == '{' ? scanPos - 1 : scanPos;
+    if (IsEscaped(start))
+        return false;
+    scanPos = start;
+    return true;
 }
 
 void TSynPHPSyn::ScanStringVariable() {
@@ -498,16 +501,9 @@ void TSynPHPSyn::skimString() {
             ++scanPos;
             return;
         }
-        if (doubleQuoted && c == '$' &&
-            (at(scanPos + 1) == '{' || php::isIdentChar[at(scanPos + 1)])) {
-            if (scanPos >= 1 && at(scanPos - 1) == '{')
-                --scanPos;
-            if (!IsEscaped(scanPos)) {
-                scanState = PhpScanState::StringVariable;
-                return;
-            }
-            if (at(scanPos) == '{')
-                ++scanPos;
+        if (doubleQuoted && c == '$' && startsStringVariable()) {
+            scanState = PhpScanState::StringVariable;
+            return;
         }
     }
 }
