@@ -18,6 +18,7 @@
 
 #include "BigFiles.h"
 #include "CpuAndIdle.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,21 +30,6 @@
 namespace {
 
 using Sci = QsciScintillaBase;
-
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::strtol(line.c_str() + n + 1, nullptr, 10);
-    return 0;
-}
-
-// The peak of the resident memory starts again from what is resident now.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Window {
     Window() {

@@ -18,6 +18,7 @@
 #include <QApplication>
 
 #include "BigFiles.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,20 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::strtol(line.c_str() + n + 1, nullptr, 10);
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double cpuOf(int who) {
     rusage usage{};
