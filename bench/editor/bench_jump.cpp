@@ -19,6 +19,7 @@
 #include "BigFiles.h"
 #include "CpuAndIdle.h"
 #include "ProcessMemory.h"
+#include "ShownEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,21 +31,6 @@
 namespace {
 
 using Sci = QsciScintillaBase;
-
-struct Window {
-    Window() {
-        edit.SetHighlighter(&highlighter);
-        configureEditor(edit);
-        edit.resize(900, 700);
-        edit.show();
-        (void)QTest::qWaitForWindowExposed(&edit);
-        edit.setFocus();
-        settle();
-    }
-    ~Window() { edit.SetHighlighter(nullptr); }
-    TSynPHPSyn highlighter;
-    TSynEdit edit;
-};
 
 void jump(TSynEdit& edit, bool toEnd) {
     if (toEnd) {
@@ -61,7 +47,7 @@ void BM_Jump(benchmark::State& state, bool toEnd) {
     double cpu = 0, more = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto w = std::make_unique<Window>();
+        auto w = std::make_unique<ShownEditor>();
         w->edit.Lines().LoadFromFile(path);
         settle();
         const long before = statusKiB("VmRSS:");

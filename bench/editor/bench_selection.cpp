@@ -33,6 +33,7 @@
 
 #include "BigFiles.h"
 #include "CpuAndIdle.h"
+#include "ShownEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,22 +51,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-struct Window {
-    Window() {
-        edit.SetHighlighter(&highlighter);
-        configureEditor(edit);
-        edit.resize(900, 700);
-        edit.show();
-        (void)QTest::qWaitForWindowExposed(&edit);
-        edit.activateWindow();
-        edit.setFocus();
-        settle();
-    }
-    ~Window() { edit.SetHighlighter(nullptr); }
-    TSynPHPSyn highlighter;
-    TSynEdit edit;
-};
-
 // The first `size` bytes of the corpus, cut after a line end, as a file.
 std::string corpusPart(std::size_t size) {
     const std::string& text = corpusText();
@@ -77,12 +62,12 @@ std::string corpusPart(std::size_t size) {
 }
 
 // The 100 MB document, loaded on first use, kept until the benchmarks end.
-std::unique_ptr<Window> big;
+std::unique_ptr<ShownEditor> big;
 
-Window& bigWindow() {
-    std::unique_ptr<Window>& w = big;
+ShownEditor& bigWindow() {
+    std::unique_ptr<ShownEditor>& w = big;
     if (!w) {
-        w = std::make_unique<Window>();
+        w = std::make_unique<ShownEditor>();
         w->edit.Lines().LoadFromFile(bigFile());
         settle();
     }
@@ -146,7 +131,7 @@ void BM_PasteSelection(benchmark::State& state) {
 
 void BM_ToggleComments(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    Window w;
+    ShownEditor w;
     w.edit.Lines().LoadFromFile(corpusPart(size));
     settle();
     key(w.edit, Qt::Key_A, Qt::ControlModifier);
