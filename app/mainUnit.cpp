@@ -63,7 +63,7 @@ constexpr int kStatusBarHeight = 19;
 // rest of the bar, at least its own width here.
 constexpr int kPanelWidths[2] = {150, 50};
 // The recovery note's share of the room beside panel 0 against panel 1's one.
-constexpr int kNoteStretch = 4;
+constexpr int kNoteStretch = 8;
 
 // The width panel 0 needs to show every caret position whole in its font: the most
 // digits a line and a column can have (in the biggest document; a column is 32-bit),

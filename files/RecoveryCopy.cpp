@@ -113,10 +113,14 @@ bool RecoveryCopy::ensureName() {
     int unmade = 0;
     if (cacheFolder_)
         folder_ = files::cacheFolder(&unmade);
-    // A folder that could not be made is named by the refusal, not by its absence.
-    if (std::string problem = unmade ? "it cannot be made" + systemReason(unmade)
-                                     : cachefiles::folderProblem(folder_);
-        !problem.empty()) {
+    // A folder that could not be made is named by the refusal, not by its absence; the
+    // refusal alone, which is short enough to stay in view in the status bar beside the
+    // folder's name.
+    if (unmade) {
+        failure_ = "\"" + folder_ + "\"" + systemReason(unmade);
+        return false;
+    }
+    if (std::string problem = cachefiles::folderProblem(folder_); !problem.empty()) {
         failure_ = "\"" + folder_ + "\": " + problem;
         return false;
     }

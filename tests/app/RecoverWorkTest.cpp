@@ -310,6 +310,16 @@ TEST_F(RecoverWorkTest, TheNoteShowsItsReasonBesideALongPath) {
     EXPECT_TRUE(shown.endsWith(QStringLiteral("\": it is not a folder"))) << shown.toStdString();
     EXPECT_LE(note->fontMetrics().horizontalAdvance(shown), note->contentsRect().width());
     EXPECT_EQ(note->toolTip(), note->text()) << "the whole note";
+    // The longest reasons a copy can fail with show as well, in the room the note has.
+    for (const char* reason :
+         {"Read-only file system", "No space left on device", "Disk quota exceeded",
+          "Input/output error", "it belongs to another user", "other users may write to it"}) {
+        const QString whole = QStringLiteral("Unsaved changes are not being kept: \"%1\": %2")
+                                  .arg(QString::fromStdString(deep), QString::fromLatin1(reason));
+        EXPECT_TRUE(PathNote::fitted(whole, note->fontMetrics(), note->contentsRect().width())
+                        .endsWith(QString::fromLatin1(reason)))
+            << reason << " in " << note->contentsRect().width() << " pixels";
+    }
     form->editWindow->document().setSaved(true); // no prompt at the end
 }
 

@@ -52,8 +52,8 @@ TEST_F(RecoveryFaultTest, EachRefusedStepIsSaidAndTriedAgain) {
         Stage stage;
         const char* reason;
     } cases[] = {
-        {"mkdir", "EROFS", 0, Stage::First, "it cannot be made: Read-only file system"},
-        {"mkdir", "EACCES", 0, Stage::First, "it cannot be made: Permission denied"},
+        {"mkdir", "EROFS", 0, Stage::First, "Read-only file system"},
+        {"mkdir", "EACCES", 0, Stage::First, "Permission denied"},
         {"open", "EIO", 0, Stage::First, "Input/output error"},
         {"fsync", "EIO", 0, Stage::First, "Input/output error"},
         {"open", "EIO", 0, Stage::Base, "Input/output error"},
