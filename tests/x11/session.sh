@@ -130,7 +130,8 @@ start_wm() {
 }
 
 # Starts Xvfb on a display number it picks itself (tests running side by side never
-# share one), with a screen of $screen_size (default 1280x1024x24), then openbox. An openbox that ends before it is up is started once more.
+# share one), with a screen of $screen_size (default 1280x1024x24), then openbox. An
+# openbox that ends before it is up is started once more.
 start_display() {
     # -noreset: by default the server resets when its last client leaves, and a client
     # that connects during the reset is turned away; the window manager, started right
